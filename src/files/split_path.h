@@ -1,0 +1,17 @@
+// Cuts a DOS file specification into drive ("C:" or ""), directory (up to and including the
+// last "\" or "/") and file name.
+#pragma once
+
+#include <string>
+
+namespace sw7240 {
+
+struct SplitName {
+  std::string drive;
+  std::string directory;
+  std::string name;
+};
+
+SplitName SplitPath(const std::string& spec);
+
+}  // namespace sw7240

@@ -1,0 +1,30 @@
+#include "platform/clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace sw7240 {
+
+double SystemClock::TimeOfDaySeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  const time_t secs = now.tv_sec;
+  localtime_r(&secs, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+int64_t SystemClock::MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void SystemClock::SleepMilliseconds(int64_t ms) {
+  if (ms <= 0) return;
+  timespec req{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
+  while (nanosleep(&req, &req) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace sw7240

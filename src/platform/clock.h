@@ -1,0 +1,26 @@
+// Clocks: the time of day (as DOS TIMER) and a monotonic clock for time-outs.
+#pragma once
+
+#include <cstdint>
+
+namespace sw7240 {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since local midnight, with a fractional part.
+  virtual double TimeOfDaySeconds() = 0;
+  // Milliseconds on a clock that never goes back.
+  virtual int64_t MonotonicMilliseconds() = 0;
+  // Sleeps in the kernel for the given time.
+  virtual void SleepMilliseconds(int64_t ms) = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  double TimeOfDaySeconds() override;
+  int64_t MonotonicMilliseconds() override;
+  void SleepMilliseconds(int64_t ms) override;
+};
+
+}  // namespace sw7240

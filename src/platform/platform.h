@@ -1,0 +1,26 @@
+// The platform below the program, as the program state holds it.
+//
+// Every interface is reached through these pointers only, so tests can run the real
+// program logic with a virtual terminal, a fake clock, temporary folders and a
+// simulated radio. A pointer left null means the test does not use that service.
+#pragma once
+
+namespace sw7240 {
+
+class Terminal;
+class Clock;
+class DosFiles;
+class SerialPorts;
+class Printer;
+class CommandShell;
+
+struct Platform {
+  Terminal* terminal = nullptr;
+  Clock* clock = nullptr;
+  DosFiles* files = nullptr;
+  SerialPorts* serial = nullptr;
+  Printer* printer = nullptr;
+  CommandShell* shell = nullptr;
+};
+
+}  // namespace sw7240

@@ -1,0 +1,39 @@
+// The terminal seen by the program: a view that mirrors the virtual screen, and a key source.
+//
+// Keys are DOS keys: one character, or the character 0 followed by the PC scan code for
+// extended keys (Up "\0H", Down "\0P", ...). The real implementation decodes the escape
+// sequences of the usual terminals; tests use a scripted fake.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace sw7240 {
+
+// Thrown to end the program at once (Quit, Ctrl+C, a closed terminal). Caught only by
+// the program's entry point, which gives the terminal back and returns the status.
+struct EndProgram {
+  int status = 0;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Sends what changed on the screen since the last call (cells, cursor).
+  virtual void Present(const VirtualScreen& screen) = 0;
+  // Waits up to timeoutMs (negative: for ever) for one key; nullopt when none came.
+  // Sleeps in the kernel while waiting. Throws EndProgram when the terminal is gone.
+  virtual std::optional<std::string> ReadKey(int timeoutMs) = 0;
+  // At least 16 colours and a locale that shows the box-drawing characters.
+  virtual bool SupportsColor() const = 0;
+  // A descriptor that becomes readable when a key may be waiting, or -1.
+  virtual int InputDescriptor() const { return -1; }
+  // Gives the terminal back for a child program, and takes it again afterwards.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+};
+
+}  // namespace sw7240

@@ -1,0 +1,88 @@
+// Scripted platform objects for running the real program logic in tests.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/terminal.h"
+#include "shell/state.h"
+
+namespace sw7240::test {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptEnded {};
+
+// Keys arrive only while the program waits for one, as a user types after the screen
+// settles; nothing is typed ahead unless queued with TypeAhead.
+class FakeTerminal final : public Terminal {
+ public:
+  explicit FakeTerminal(bool color = true) : color_(color) {}
+  void Script(std::vector<std::string> keys) {
+    for (auto& k : keys) script_.push_back(std::move(k));
+  }
+  void TypeAhead(std::string key) { ahead_.push_back(std::move(key)); }
+
+  void Present(const VirtualScreen&) override { ++presents_; }
+  std::optional<std::string> ReadKey(int timeoutMs) override {
+    if (!ahead_.empty()) {
+      std::string k = ahead_.front();
+      ahead_.pop_front();
+      return k;
+    }
+    if (timeoutMs >= 0) return std::nullopt;
+    if (script_.empty()) throw ScriptEnded{};
+    std::string k = script_.front();
+    script_.pop_front();
+    return k;
+  }
+  bool SupportsColor() const override { return color_; }
+  size_t KeysLeft() const { return script_.size(); }
+  int presents() const { return presents_; }
+
+ private:
+  bool color_;
+  std::deque<std::string> script_;
+  std::deque<std::string> ahead_;
+  int presents_ = 0;
+};
+
+// Advances by `step` seconds at every reading, so waits on it always end.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(double start = 1000.25, double step = 0.01) : now_(start), step_(step) {}
+  double TimeOfDaySeconds() override {
+    now_ += step_;
+    return now_;
+  }
+  int64_t MonotonicMilliseconds() override { return static_cast<int64_t>(now_ * 1000); }
+  void SleepMilliseconds(int64_t ms) override { now_ += static_cast<double>(ms) / 1000.0; }
+  void Advance(double seconds) { now_ += seconds; }
+
+ private:
+  double now_;
+  double step_;
+};
+
+// A program state over a fake terminal and clock.
+struct Harness {
+  explicit Harness(bool color = true) : terminal(color), state(MakePlatform()) {}
+  Platform MakePlatform() {
+    Platform p;
+    p.terminal = &terminal;
+    p.clock = &clock;
+    return p;
+  }
+  FakeTerminal terminal;
+  FakeClock clock;
+  ProgramState state;
+};
+
+// Text of a screen row, columns first to last.
+inline std::string Row(const ProgramState& state, int row, int first = 1, int last = 80) {
+  return state.screen.RowText(row, first, last);
+}
+
+}  // namespace sw7240::test
