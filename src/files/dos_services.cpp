@@ -3,5 +3,6 @@
 namespace sw7240 {
 
 void BuildDriveTable(ProgramState&) {}
+void RunCommandShell(ProgramState&) {}
 
 }  // namespace sw7240

@@ -7,5 +7,7 @@ namespace sw7240 {
 
 // Marks which drive letters are present.
 void BuildDriveTable(ProgramState& state);
+// Clears the screen, runs the user's command interpreter and brings back drive and directory.
+void RunCommandShell(ProgramState& state);
 
 }  // namespace sw7240

@@ -39,6 +39,7 @@ struct ProgramState {
   std::string modelCode = "1428";
   std::string modelVersion = "0001";
   std::string currentFileName = "NONAME.QLX";
+  std::array<bool, 26> driveAvailable{};  // A to Z
 
   Terminal& terminal() const { return *platform.terminal; }
   Clock& clock() const { return *platform.clock; }
