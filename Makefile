@@ -38,3 +38,23 @@ test: check
 
 clean:
 	rm -rf build build-check
+
+# Fuzzing (clang + libFuzzer): each target runs FUZZ_SECONDS; new inputs that add coverage are
+# merged into tests/fuzz/corpus/<target>, crashes land in tests/fuzz/crashes/<target>.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+.PHONY: fuzz
+fuzz:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSW7240_FUZZ=ON -DSW7240_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p tests/fuzz/corpus/$$t tests/fuzz/crashes/$$t build-fuzz/work/$$t; \
+	  echo "== fuzz $$t for $(FUZZ_SECONDS) s"; \
+	  build-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=tests/fuzz/crashes/$$t/ build-fuzz/work/$$t tests/fuzz/corpus/$$t; \
+	  build-fuzz/fuzz/fuzz_$$t -merge=1 tests/fuzz/corpus/$$t build-fuzz/work/$$t >/dev/null 2>&1; \
+	done

@@ -9,30 +9,33 @@ namespace sw7240 {
 void MemoryImage::Create(const std::vector<AddressRange>& ranges) {
   bytes_.clear();
   if (ranges.empty()) return;
-  imageBase_ = ranges.front().first - 1;
-  const int length = ranges.back().last - imageBase_;
-  if (length > 0 && length <= 0x10000) bytes_.assign(static_cast<size_t>(length), '\0');
+  // Radio addresses are 16-bit; anything else in the map makes no image.
+  const int64_t base = int64_t{ranges.front().first} - 1;
+  const int64_t length = int64_t{ranges.back().last} - base;
+  if (base < -1 || base > 0xFFFF || length <= 0 || length > 0x10000) return;
+  imageBase_ = static_cast<int>(base);
+  bytes_.assign(static_cast<size_t>(length), '\0');
 }
 
 bool MemoryImage::Contains(int address) const {
-  const int index = address - imageBase_ - 1;
+  const int64_t index = int64_t{address} - imageBase_ - 1;
   return index >= 0 && index < Size();
 }
 
 Bytes MemoryImage::ReadBytes(int address, int count) const {
   Bytes out;
-  for (int i = 0; i < count; ++i) {
-    if (!Contains(address + i)) break;
-    out.push_back(bytes_[static_cast<size_t>(address + i - imageBase_ - 1)]);
-  }
-  return out;
+  if (count <= 0 || !Contains(address)) return out;
+  const int64_t start = int64_t{address} - imageBase_ - 1;
+  const int64_t end = std::min<int64_t>(start + count, Size());
+  return bytes_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
 void MemoryImage::WriteBytes(int address, const Bytes& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const int a = address + static_cast<int>(i);
-    if (!Contains(a)) continue;
-    bytes_[static_cast<size_t>(a - imageBase_ - 1)] = bytes[i];
+    const int64_t index = int64_t{address} - imageBase_ - 1 + static_cast<int64_t>(i);
+    if (index < 0) continue;
+    if (index >= Size()) break;
+    bytes_[static_cast<size_t>(index)] = bytes[i];
   }
 }
 
