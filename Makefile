@@ -58,3 +58,12 @@ fuzz:
 	    -artifact_prefix=tests/fuzz/crashes/$$t/ build-fuzz/work/$$t tests/fuzz/corpus/$$t; \
 	  build-fuzz/fuzz/fuzz_$$t -merge=1 tests/fuzz/corpus/$$t build-fuzz/work/$$t >/dev/null 2>&1; \
 	done
+
+# Benchmarks: Google Benchmark for the engines, scripts that time the real binary.
+.PHONY: bench
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSW7240_BENCH=ON -DSW7240_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	build-bench/bench/sw7240_bench --benchmark_min_time=0.2
+	@for s in bench/*.sh bench/*.py; do [ -f "$$s" ] || continue; echo "== $$s"; \
+	  case "$$s" in *.py) python3 "$$s" --build-dir build-bench ;; *) bash "$$s" build-bench ;; esac; done
