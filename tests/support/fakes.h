@@ -2,11 +2,14 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/command_shell.h"
+#include "platform/printer.h"
 #include "platform/terminal.h"
 #include "shell/state.h"
 
@@ -64,6 +67,50 @@ class FakeClock final : public Clock {
  private:
   double now_;
   double step_;
+};
+
+// Records the lines of every job; fails with `error` at line `failAt` (1-based, counting
+// every line of a job) or at Begin when failAt is 0.
+class FakePrinter final : public Printer {
+ public:
+  void FailAt(int line, int error) {
+    failAt_ = line;
+    error_ = error;
+  }
+  int Begin() override {
+    ++jobs;
+    current_ = 0;
+    if (error_ != 0 && failAt_ == 0) return error_;
+    return 0;
+  }
+  int WriteLine(std::string_view line) override {
+    if (error_ != 0 && ++current_ == failAt_) return error_;
+    lines.emplace_back(line);
+    return 0;
+  }
+  int End(bool complete) override {
+    ended.push_back(complete);
+    return 0;
+  }
+  std::vector<std::string> lines;
+  std::vector<bool> ended;
+  int jobs = 0;
+
+ private:
+  int failAt_ = -1;
+  int error_ = 0;
+  int current_ = 0;
+};
+
+// Records the directories it was run in; `during` runs in place of the interpreter.
+class FakeCommandShell final : public CommandShell {
+ public:
+  void Run(const std::string& directory) override {
+    directories.push_back(directory);
+    if (during) during();
+  }
+  std::vector<std::string> directories;
+  std::function<void()> during;
 };
 
 // A program state over a fake terminal and clock.

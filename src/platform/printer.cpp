@@ -1,0 +1,90 @@
+#include "platform/printer.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sw7240 {
+
+namespace {
+
+// Code page 437 from 0x80 to 0xFF, 16 a line.
+constexpr char16_t kHighHalf[129] =
+    u"ÇüéâäàåçêëèïîìÄÅ"
+    u"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+    u"áíóúñÑªº¿⌐¬½¼¡«»"
+    u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    u"αßΓπΣσµτΦΘΩδ∞φε∩"
+    u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+
+void AppendUtf8(std::string& out, char16_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// True when a printer-state-reasons keyword is at the error level: IPP gives errors the
+// suffix "-error" or no suffix at all; "-warning" and "-report" do not stop a job.
+bool IsErrorReason(std::string_view reason) {
+  auto endsWith = [&](std::string_view suffix) {
+    return reason.size() >= suffix.size() && reason.substr(reason.size() - suffix.size()) == suffix;
+  };
+  return !endsWith("-warning") && !endsWith("-report");
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+std::string PrinterUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    const auto byte = static_cast<uint8_t>(ch);
+    AppendUtf8(out, byte < 0x80 ? static_cast<char16_t>(byte) : kHighHalf[byte - 0x80]);
+  }
+  return out;
+}
+
+int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting) {
+  if (!found) return 68;
+  bool outOfPaper = false;
+  bool timedOut = false;
+  bool fault = false;
+  while (!reasons.empty()) {
+    const size_t comma = reasons.find(',');
+    std::string_view reason = reasons.substr(0, comma);
+    reasons = comma == std::string_view::npos ? std::string_view() : reasons.substr(comma + 1);
+    while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
+    if (reason.empty() || reason == "none") continue;
+    if (StartsWith(reason, "media-empty") || StartsWith(reason, "media-needed")) {
+      outOfPaper = outOfPaper || IsErrorReason(reason) || printerState == 5;
+    } else if (StartsWith(reason, "timed-out") || StartsWith(reason, "offline") ||
+               StartsWith(reason, "connecting-to-device")) {
+      // The spooler keeps retrying an unreachable printer; only a stopped queue is an error.
+      timedOut = timedOut || printerState == 5;
+    } else if (!StartsWith(reason, "cups-") && IsErrorReason(reason)) {
+      fault = true;
+    }
+  }
+  if (outOfPaper) return 27;
+  if (timedOut) return 24;
+  if (fault || printerState == 5 || !accepting) return 25;
+  return 0;
+}
+
+std::unique_ptr<Printer> MakePrinterFor(const char* setting) {
+  const std::string value = setting == nullptr ? std::string() : std::string(setting);
+  if (!value.empty() && value.front() == '/') return MakeFilePrinter(value);
+  return MakeCupsPrinter(value);
+}
+
+}  // namespace sw7240
