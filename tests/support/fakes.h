@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/command_shell.h"
+#include "platform/dos_files.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "shell/state.h"
@@ -122,9 +123,16 @@ struct Harness {
     p.clock = &clock;
     return p;
   }
+  // Gives the program a DOS file layer, for example over a temporary folder.
+  DosFiles& UseFiles(const std::string& driveMap, const std::string& workingDirectory) {
+    files.emplace(driveMap, workingDirectory);
+    state.platform.files = &*files;
+    return *files;
+  }
   FakeTerminal terminal;
   FakeClock clock;
   ProgramState state;
+  std::optional<DosFiles> files;
 };
 
 // Text of a screen row, columns first to last.

@@ -1,0 +1,279 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace sw7240 {
+namespace {
+
+using test::TempDir;
+
+// Replaces every "$T" with the temporary folder.
+std::string WithTemp(std::string text, const TempDir& temp) {
+  for (size_t at; (at = text.find("$T")) != std::string::npos;) text.replace(at, 2, temp.path());
+  return text;
+}
+
+std::string Mapped(const DosFiles& files) {
+  std::string out;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (files.DriveExists(c)) out.push_back(c);
+  }
+  return out;
+}
+
+TEST(DriveMapTest, DrivesCurrentDriveAndIgnoredEntries) {
+  struct Case {
+    const char* map;
+    const char* cwd;
+    const char* mapped;
+    char current;
+    const char* currentPosix;  // current directory of the current drive
+    std::vector<std::string> ignored;
+  };
+  const Case cases[] = {
+      {"", "$T/d1", "C", 'C', "$T/d1", {}},
+      {"A=$T", "$T/d1", "AC", 'A', "$T/d1", {}},
+      {"A=$T;B=$T/d1", "$T/d1/d2", "ABC", 'B', "$T/d1/d2", {}},  // longest root wins
+      {"A=$T;B=$T/d1", "$T/d1x", "ABC", 'A', "$T/d1x", {}},      // d1 is not a prefix of d1x
+      {"a=$T/d1/;", "$T/d1", "AC", 'A', "$T/d1", {}},
+      {" g = $T/d1/../d1 ", "$T/d1/d2", "CG", 'G', "$T/d1/d2", {}},
+      {"C=$T/d1", "/", "C", 'C', "$T/d1", {}},  // working directory on no drive: C at its root
+      {"A=$T;A=$T/d1", "$T/d1", "AC", 'A', "$T/d1", {}},  // a letter named twice: the last
+      {"A=relative;1=/x;AB=/x;=/x;D;E=;;F=$T", "$T", "CF", 'F', "$T",
+       {"A=relative", "1=/x", "AB=/x", "=/x", "D", "E="}},
+      {"Z=$T/missing", "$T", "CZ", 'C', "$T", {}},  // a missing root is still a drive
+  };
+  TempDir temp;
+  temp.MakeDir("d1/d2");
+  temp.MakeDir("d1x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    DosFiles files(WithTemp(c.map, temp), WithTemp(c.cwd, temp));
+    EXPECT_EQ(Mapped(files), c.mapped);
+    EXPECT_EQ(files.CurrentDrive(), c.current);
+    EXPECT_EQ(files.PosixDirectory(), WithTemp(c.currentPosix, temp));
+    EXPECT_EQ(files.IgnoredDriveEntries(), c.ignored);
+  }
+}
+
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp.Write("Dir/Sub/file.txt", "x");
+    temp.Write("Case/BOAT.QLX", "upper");
+    temp.Write("Case/boat.qlx", "lower");
+    temp.Write("top.qlx", "t");
+    temp.MakeDir("Empty");
+  }
+  TempDir temp;
+};
+
+TEST_F(DosPathTest, Resolve) {
+  struct Case {
+    const char* dos;
+    int error;
+    const char* posix;  // "$T/..." or "/dev/null"
+    bool exists;
+  };
+  const Case cases[] = {
+      {"Sub\\FILE.TXT", 0, "$T/Dir/Sub/file.txt", true},
+      {"\\dir\\sub\\file.txt", 0, "$T/Dir/Sub/file.txt", true},
+      {"A:/DIR/Sub/file.TXT", 0, "$T/Dir/Sub/file.txt", true},
+      {"a:sub", 0, "$T/Dir/Sub", true},
+      {".\\Sub\\.\\..\\Sub\\\\file.txt", 0, "$T/Dir/Sub/file.txt", true},
+      {"..\\..\\..\\..\\TOP.QLX", 0, "$T/top.qlx", true},  // ".." stops at the drive root
+      {"\\", 0, "$T", true},
+      {"A:", 0, "$T/Dir", true},
+      {"New.QLX", 0, "$T/Dir/New.QLX", false},  // a new name keeps its spelling
+      {"\\case\\boat.qlx", 0, "$T/Case/boat.qlx", true},
+      {"\\case\\BOAT.QLX", 0, "$T/Case/BOAT.QLX", true},
+      {"\\case\\Boat.Qlx", 0, "$T/Case/BOAT.QLX", true},  // no exact spelling: first in byte order
+      {"nul", 0, "/dev/null", true},
+      {"\\EMPTY\\NUL", 0, "/dev/null", true},
+      {"\\Missing\\nul", 76, "", false},
+      {"Missing\\x.qlx", 76, "", false},
+      {"Sub\\file.txt\\x", 76, "", false},  // a file used as a directory
+      {"*.QLX", 64, "", false},
+      {"Sub\\f?le.txt", 64, "", false},
+      {"", 64, "", false},
+      {"1:x", 64, "", false},
+      {"Q:x", 68, "", false},
+      {"M:x", 71, "", false},  // the drive's root is missing
+  };
+  DosFiles files(WithTemp("A=$T;M=$T/none", temp), temp / "Dir");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    ResolvedPath out;
+    EXPECT_EQ(files.Resolve(c.dos, out), c.error);
+    if (c.error != 0) continue;
+    EXPECT_EQ(out.posix, WithTemp(c.posix, temp));
+    EXPECT_EQ(out.exists, c.exists);
+    EXPECT_EQ(out.isNul, std::string(c.posix) == "/dev/null");
+  }
+  ResolvedPath out;
+  EXPECT_EQ(files.Resolve(std::string("a\0b", 3), out), 64);
+  EXPECT_EQ(files.Resolve("\\" + std::string(300, 'n'), out), 64);
+}
+
+TEST_F(DosPathTest, DrivesAndCurrentDirectories) {
+  DosFiles files(WithTemp("A=$T;B=$T/Case", temp), temp / "Dir");
+  EXPECT_EQ(files.CurrentDirectory(), "\\Dir");
+  EXPECT_EQ(files.CurrentDirectory('b'), "\\");
+  EXPECT_EQ(files.DisplayDirectory(), "A:\\Dir");
+
+  EXPECT_EQ(files.ChangeDirectory("SUB"), 0);
+  EXPECT_EQ(files.DisplayDirectory(), "A:\\Dir\\Sub");  // the spelling on disk
+  EXPECT_EQ(files.PosixDirectory(), temp / "Dir/Sub");
+  EXPECT_EQ(files.ChangeDirectory("file.txt"), 76);
+  EXPECT_EQ(files.ChangeDirectory("nowhere"), 76);
+  EXPECT_EQ(files.ChangeDirectory("nul"), 76);
+  EXPECT_EQ(files.ChangeDirectory("Q:\\"), 68);
+  EXPECT_EQ(files.CurrentDirectory(), "\\Dir\\Sub");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(files.ChangeDirectory(".."), 0);
+  EXPECT_EQ(files.CurrentDirectory(), "\\");
+
+  // Another drive's directory changes without changing the current drive.
+  EXPECT_EQ(files.ChangeDirectory("C:" + temp.path() + "/Dir"), 0);
+  EXPECT_EQ(files.CurrentDrive(), 'A');
+  EXPECT_EQ(files.PosixDirectory('C'), temp / "Dir");
+
+  EXPECT_FALSE(files.SelectDrive('Q'));
+  EXPECT_EQ(files.CurrentDrive(), 'A');
+  EXPECT_TRUE(files.SelectDrive('c'));
+  EXPECT_EQ(files.CurrentDrive(), 'C');
+  ResolvedPath out;
+  EXPECT_EQ(files.Resolve("Sub\\file.txt", out), 0);  // C's own current directory
+  EXPECT_EQ(out.posix, temp / "Dir/Sub/file.txt");
+  EXPECT_EQ(files.CurrentDirectory('A'), "\\");
+
+  EXPECT_EQ(files.CheckDrive('A'), 0);
+  EXPECT_EQ(files.CheckDrive('Q'), 71);
+  DosFiles missing(WithTemp("M=$T/none", temp), temp.path());
+  EXPECT_EQ(missing.CheckDrive('M'), 71);
+}
+
+TEST(WildcardTest, DosRules) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.*", "boat.qlx", true},      {"*.*", "README", true},
+      {"*.*", ".profile", true},      {"*.QLX", "boat.qlx", true},
+      {"*.QLX", "boat.qlxx", false},  {"*.QLX", "boat.v2.qlx", true},
+      {"*.QLX", "qlx", false},        {"*", "README", true},
+      {"*", "boat.qlx", false},       {"*.", "README", true},
+      {"*.", "a.b", false},           {"B?AT.*", "boat.txt", true},
+      {"BOAT?.QLX", "boat.qlx", true},  // "?" matches nothing at the end of a part
+      {"B?.QLX", "boat.qlx", false},  {"A?B", "AB", false},
+      {"*AT.QLX", "boat.qlx", true},  {"b*t.q*", "BOAT.QLX", true},
+      {"*.Q?X", "a.qlx", true},       {"*.?", "a.", true},
+      {"BOAT.QLX", "Boat.Qlx", true}, {"BOAT.QLX", "boat.qlx.bak", false},
+      {"*b*", "abc", true},           {"*b*", "acd", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+  // Long names with many stars stay cheap.
+  EXPECT_FALSE(MatchesPattern(std::string(80, '*') + "x.*", std::string(255, 'a')));
+}
+
+TEST(ErrorNumberTest, ErrnoToProgramNumbers) {
+  struct Case {
+    int err;
+    ErrorKind kind;
+    bool directory;
+    int number;
+  };
+  const Case cases[] = {
+      {0, ErrorKind::kFile, false, 0},          {ENOENT, ErrorKind::kFile, false, 53},
+      {ENOENT, ErrorKind::kFile, true, 76},     {ENOTDIR, ErrorKind::kFile, false, 76},
+      {EACCES, ErrorKind::kFile, false, 70},    {EPERM, ErrorKind::kFile, false, 70},
+      {EROFS, ErrorKind::kFile, false, 70},     {ENOSPC, ErrorKind::kFile, false, 61},
+      {EDQUOT, ErrorKind::kFile, false, 61},    {EFBIG, ErrorKind::kFile, false, 61},
+      {EMFILE, ErrorKind::kFile, false, 67},    {ENFILE, ErrorKind::kFile, false, 67},
+      {ENAMETOOLONG, ErrorKind::kFile, false, 64}, {EEXIST, ErrorKind::kFile, false, 58},
+      {EIO, ErrorKind::kFile, false, 57},       {ENXIO, ErrorKind::kDevice, false, 68},
+      {ENODEV, ErrorKind::kFile, false, 68},    {EISDIR, ErrorKind::kFile, false, 75},
+      {ELOOP, ErrorKind::kFile, false, 75},     {EBUSY, ErrorKind::kDevice, false, 57},
+      {ETIMEDOUT, ErrorKind::kDevice, false, 57},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorNumber(c.err, c.kind, c.directory), c.number) << "errno " << c.err;
+  }
+}
+
+TEST_F(DosPathTest, DirectoryListing) {
+  temp.Write("Dir/Big.QLX", std::string(1170, 'x'));
+  std::tm when{};
+  when.tm_year = 93;
+  when.tm_mon = 4;
+  when.tm_mday = 21;
+  when.tm_hour = 14;
+  when.tm_min = 7;
+  when.tm_sec = 36;
+  when.tm_isdst = -1;
+  const timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (temp / "Dir/Big.QLX").c_str(), times, 0), 0);
+
+  DosFiles files(WithTemp("A=$T", temp), temp.path());
+  std::vector<DosEntry> entries;
+  ASSERT_EQ(files.ReadDirectory(entries), 0);
+  std::vector<std::string> names;
+  for (const DosEntry& e : entries) names.push_back(e.name + (e.isDirectory ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Case/", "Dir/", "Empty/", "top.qlx"}));  // no ".."
+
+  ASSERT_EQ(files.ChangeDirectory("dir"), 0);
+  ASSERT_EQ(files.ReadDirectory(entries), 0);
+  names.clear();
+  const DosEntry* big = nullptr;
+  for (const DosEntry& e : entries) {
+    names.push_back(e.name + (e.isDirectory ? "/" : ""));
+    if (e.name == "Big.QLX") big = &e;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"../", "Big.QLX", "Sub/"}));
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->size, 1170u);
+  EXPECT_EQ(std::vector<int>({big->year, big->month, big->day, big->hour, big->minute, big->second}),
+            std::vector<int>({1993, 5, 21, 14, 7, 36}));
+
+  ASSERT_EQ(chmod((temp / "Dir").c_str(), 0300), 0);  // not readable
+  if (access((temp / "Dir").c_str(), R_OK) != 0) {  // root reads everything
+    EXPECT_EQ(files.ReadDirectory(entries), 70);
+  }
+}
+
+TEST_F(DosPathTest, OnlyRegularFilesOpenForReading) {
+  ASSERT_EQ(mkfifo((temp / "fifo").c_str(), 0600), 0);
+  DosFiles files(WithTemp("A=$T", temp), temp.path());
+  struct Case {
+    const char* dos;
+    int error;
+  };
+  const Case cases[] = {
+      {"top.qlx", 0},   {"TOP.QLX", 0},        {"nul", 0},        {"Dir", 75},
+      {"fifo", 75},     {"C:\\dev\\null", 75}, {"missing", 53},   {"none\\x", 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    FileDescriptor fd;
+    EXPECT_EQ(files.OpenForReading(c.dos, fd), c.error);
+    EXPECT_EQ(fd.IsOpen(), c.error == 0);
+  }
+}
+
+}  // namespace
+}  // namespace sw7240
