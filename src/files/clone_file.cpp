@@ -1,17 +1,205 @@
 #include "files/clone_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/terminal.h"
+#include "shell/status.h"
+
 namespace sw7240 {
 
-// Placeholder until the file layer lands.
-int ReadCloneFile(ProgramState& state, const std::string&, const std::string&, const std::string&) {
-  state.lastError = 53;
-  return 53;
+namespace {
+
+// A record is 6 + 2 * 16 characters; spaces around it are allowed, but nothing near this.
+constexpr size_t kMaxLineLength = 1024;
+constexpr int kIrregularFormat = 78;
+constexpr int kNoFileLayer = 68;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
-int WriteCloneFile(ProgramState& state, const std::string&, const std::string&, const std::string&) {
-  state.lastError = 70;
-  return 70;
+
+// Value of the leading hexadecimal digits of a text (0 when there are none).
+int LeadingHex(std::string_view text) {
+  int value = 0;
+  for (char c : text) {
+    const int digit = HexValue(c);
+    if (digit < 0) break;
+    value = value * 16 + digit;
+  }
+  return value;
 }
-std::string HexEncode(const Bytes&) { return {}; }
-Bytes HexDecode(const std::string&) { return {}; }
+
+// The last `width` digits of a value in upper-case hexadecimal, zero-padded.
+std::string HexField(int value, size_t width) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(width, '0');
+  for (size_t i = width; i-- > 0 && value > 0; value >>= 4) out[i] = kDigits[value & 15];
+  return out;
+}
+
+std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+void ShowProgress(ProgramState& state, std::string_view text) {
+  ShowStatus(state, text);
+  if (state.platform.terminal) state.terminal().Present(state.screen);
+}
+
+}  // namespace
+
+std::string HexEncode(const Bytes& bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) out += HexField(b, 2);
+  return out;
+}
+
+Bytes HexDecode(const std::string& text) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    out.push_back(static_cast<char>(LeadingHex(std::string_view(text).substr(i, 2))));
+  }
+  return out;
+}
+
+std::string CloneFileText(const MemoryImage& image, std::string_view header) {
+  std::string text(header);
+  text += "\r\n";
+  for (const Block& block : image.Blocks()) {
+    text += HexField(block.address, 4) + HexField(block.length, 2);
+    text += HexEncode(image.ReadBytes(block.address, block.length));
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool CloneFileDecoder::Feed(std::string_view bytes) {
+  while (result_ == 0 && !bytes.empty()) {
+    const size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    if (line_.size() + piece.size() > kMaxLineLength) {
+      result_ = kIrregularFormat;
+      break;
+    }
+    line_ += piece;
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    TakeLine(line_);
+    line_.clear();
+  }
+  return result_ == 0;
+}
+
+int CloneFileDecoder::Finish() {
+  if (result_ != 0) return result_;
+  if (!line_.empty() && line_.back() == '\x1A') line_.pop_back();
+  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+  // Nothing after the final line end: no further line.
+  if (!line_.empty()) TakeLine(line_);
+  line_.clear();
+  return result_;
+}
+
+void CloneFileDecoder::TakeLine(std::string_view raw) {
+  const std::string_view line = TrimSpaces(raw);
+  if (!headerSeen_) {
+    if (line != header_) result_ = kIrregularFormat;
+    headerSeen_ = true;
+    return;
+  }
+  const std::vector<Block>& blocks = image_.Blocks();
+  if (block_ >= blocks.size() || line.size() < 6) {
+    result_ = kIrregularFormat;
+    return;
+  }
+  for (char c : line) {
+    if (HexValue(c) < 0) {
+      result_ = kIrregularFormat;
+      return;
+    }
+  }
+  const Block& block = blocks[block_];
+  const std::string_view data = line.substr(6);
+  if (LeadingHex(line.substr(0, 4)) != block.address ||
+      LeadingHex(line.substr(4, 2)) != block.length ||
+      data.size() != 2 * static_cast<size_t>(block.length)) {
+    result_ = kIrregularFormat;
+    return;
+  }
+  image_.WriteBytes(block.address, HexDecode(std::string(data)));
+  ++block_;
+}
+
+int OpenFileByMode(ProgramState& state, const std::string& name, const std::string& mode,
+                   FileDescriptor& fd) {
+  const char letter = mode.empty() ? ' ' : mode.front();
+  int result = 0;
+  if (!state.platform.files) {
+    result = kNoFileLayer;
+  } else if (letter == 'I' || letter == 'i') {
+    result = state.files().OpenForReading(name, fd);
+  } else if (letter == 'O' || letter == 'o') {
+    result = state.files().OpenDirect(name, false, fd);
+  } else if (letter == 'R' || letter == 'r') {
+    result = state.files().OpenDirect(name, true, fd);
+  } else {
+    return state.lastError;
+  }
+  if (result != 0) state.lastError = result;
+  return result;
+}
+
+int ReadCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
+                  const std::string& modelVersion) {
+  state.lastError = 0;
+  FileDescriptor fd;
+  if (int e = OpenFileByMode(state, name, "I", fd)) return e;
+  ShowProgress(state, "Loading ...");
+
+  CloneFileDecoder decoder(state.image, modelCode + modelVersion);
+  char buffer[4096];
+  int result = 0;
+  for (;;) {
+    const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = ErrorNumber(errno);
+      break;
+    }
+    if (n == 0) {
+      result = decoder.Finish();
+      break;
+    }
+    if (!decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)))) {
+      result = decoder.Result();
+      break;
+    }
+  }
+  fd.Close();
+  if (result == 0) state.image = decoder.Image();
+  state.lastError = result;
+  return result;
+}
+
+int WriteCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
+                   const std::string& modelVersion) {
+  state.lastError = 0;
+  ShowProgress(state, "Saving ...");
+  const int result =
+      state.platform.files
+          ? state.files().ReplaceFile(name, CloneFileText(state.image, modelCode + modelVersion))
+          : kNoFileLayer;
+  state.lastError = result;
+  return result;
+}
 
 }  // namespace sw7240

@@ -1,0 +1,322 @@
+#include "files/clone_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/definition_data.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace sw7240 {
+namespace {
+
+using test::Harness;
+using test::TempDir;
+
+constexpr int kBlocks = 29;
+
+Bytes Pattern(int multiplier, int offset) {
+  Bytes bytes;
+  for (int i = 0; i < 464; ++i) bytes.push_back(static_cast<char>((i * multiplier + offset) & 255));
+  return bytes;
+}
+
+// The image as the program builds it, filled with a pattern.
+MemoryImage PatternImage(int multiplier, int offset) {
+  MemoryImage image;
+  DefinitionReader map(DefinitionTableText("memory_map"));
+  ReadMemoryMap(map, image);
+  image.SetRaw(Pattern(multiplier, offset));
+  return image;
+}
+
+// In memory before a load, and what the files hold.
+const MemoryImage& Before() {
+  static const MemoryImage image = PatternImage(7, 3);
+  return image;
+}
+const MemoryImage& InFile() {
+  static const MemoryImage image = PatternImage(13, 5);
+  return image;
+}
+
+std::vector<std::string> FileLines() {
+  std::vector<std::string> lines;
+  const std::string text = CloneFileText(InFile(), "14280001");
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string out;
+  for (const std::string& l : lines) out += l + end;
+  return out;
+}
+
+// The image after a load that stored the first `blocks` blocks of the file.
+Bytes FirstBlocks(int blocks) {
+  return InFile().Raw().substr(0, static_cast<size_t>(blocks) * 16) +
+         Before().Raw().substr(static_cast<size_t>(blocks) * 16);
+}
+
+// Runs `body` in a child process that has no right to ignore file permissions (root gives it
+// up); the result is the child's exit status.
+int InChild(const std::function<int()>& body, bool unprivileged = false) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(250);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class CloneFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.UseFiles("A=" + temp.path(), temp.path());
+    h.state.image = Before();
+    h.state.screen.MoveCursor(1, 1);
+  }
+  int Load(const std::string& name) { return ReadCloneFile(h.state, name, "1428", "0001"); }
+  int Save(const std::string& name) { return WriteCloneFile(h.state, name, "1428", "0001"); }
+  // Names in the folder, to see that no temporary file was left behind.
+  std::vector<std::string> Names(const std::string& relative = "") const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(temp / relative)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir temp;
+  Harness h;
+};
+
+TEST_F(CloneFileTest, LoadContents) {
+  const std::vector<std::string> lines = FileLines();
+  const std::string good = JoinLines(lines);
+  auto with = [&](size_t index, const std::string& line) {
+    std::vector<std::string> l = lines;
+    l[index] = line;
+    return JoinLines(l);
+  };
+  std::string lower = good;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string spaced;
+  for (const std::string& l : lines) spaced += "  " + l + "   \r\n";
+  std::vector<std::string> swapped = lines;
+  std::swap(swapped[2], swapped[3]);
+  const std::vector<std::string> firstTen(lines.begin(), lines.begin() + 11);
+  std::string binary("1428\0\0\xFF\xFE\n\x80\x1A\0", 13);
+
+  struct Case {
+    const char* what;
+    std::string content;
+    int result;
+    Bytes image;
+  };
+  const Case cases[] = {
+      {"as written", good, 0, InFile().Raw()},
+      {"lower-case digits", lower, 0, InFile().Raw()},
+      {"spaces around lines", spaced, 0, InFile().Raw()},
+      {"LF line ends", JoinLines(lines, "\n"), 0, InFile().Raw()},
+      {"last line without line end", good.substr(0, good.size() - 2), 0, InFile().Raw()},
+      {"end mark after the last line", good + "\x1A", 0, InFile().Raw()},
+      {"end mark ending the last line", good.substr(0, good.size() - 2) + "\x1A", 0, InFile().Raw()},
+      {"early end after 10 blocks", JoinLines(firstTen), 0, FirstBlocks(10)},
+      {"header only", lines[0] + "\r\n", 0, Before().Raw()},
+      {"empty file", "", 0, Before().Raw()},
+      {"header of another version", with(0, "14280002"), 78, Before().Raw()},
+      {"empty header line", with(0, ""), 78, Before().Raw()},
+      {"block 3 before block 2", JoinLines(swapped), 78, Before().Raw()},
+      {"one byte short", with(1, lines[1].substr(0, 36)), 78, Before().Raw()},
+      {"one byte long", with(1, lines[1] + "00"), 78, Before().Raw()},
+      {"empty line among records", with(5, ""), 78, Before().Raw()},
+      {"record after the last block", good + lines[29] + "\r\n", 78, Before().Raw()},
+      {"non-hex data digit", with(2, lines[2].substr(0, 20) + "G" + lines[2].substr(21)), 78,
+       Before().Raw()},
+      {"non-hex address digit", with(1, "00 0" + lines[1].substr(4)), 78, Before().Raw()},
+      {"tab inside a record", with(1, lines[1] + "\t"), 78, Before().Raw()},
+      {"lone CR inside a record", with(1, lines[1].substr(0, 10) + "\r" + lines[1].substr(10)),
+       78, Before().Raw()},
+      {"two end marks", good + "\x1A\x1A", 78, Before().Raw()},
+      {"long line", lines[0] + "\r\n" + std::string(100000, '0') + "\r\n", 78, Before().Raw()},
+      {"binary bytes", binary, 78, Before().Raw()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp.Write("case.qlx", c.content);
+    h.state.image = Before();
+    h.state.lastError = 5;  // a pending error is discarded
+    EXPECT_EQ(Load("CASE.QLX"), c.result);
+    EXPECT_EQ(h.state.lastError, c.result);
+    EXPECT_TRUE(h.state.image.Raw() == c.image);
+    EXPECT_EQ(h.state.image.Blocks().size(), static_cast<size_t>(kBlocks));
+    EXPECT_EQ(test::Row(h.state, 25, 1, 11), "Loading ...");
+  }
+}
+
+TEST_F(CloneFileTest, LoadFailuresOfTheFileSystem) {
+  temp.MakeDir("folder");
+  ASSERT_EQ(mkfifo((temp / "pipe.qlx").c_str(), 0600), 0);  // no writer: a read would block
+  struct Case {
+    const char* name;
+    int result;
+  };
+  const Case cases[] = {
+      {"missing.qlx", 53}, {"none\\x.qlx", 76}, {"folder", 75},   {"pipe.qlx", 75},
+      {"C:\\dev\\tty", 75}, {"*.qlx", 64},      {"Q:\\x.qlx", 68},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.state.screen.MoveCursor(25, 1);
+    h.state.screen.Write("before");
+    EXPECT_EQ(Load(c.name), c.result);
+    EXPECT_EQ(h.state.lastError, c.result);
+    EXPECT_TRUE(h.state.image.Raw() == Before().Raw());
+    EXPECT_EQ(test::Row(h.state, 25, 1, 6), "before");  // failed before "Loading ..."
+  }
+  EXPECT_EQ(Load("nul"), 0);
+  EXPECT_TRUE(h.state.image.Raw() == Before().Raw());
+}
+
+TEST_F(CloneFileTest, HugeFileEndsAtTheFirstLongLine) {
+  const std::string path = temp / "huge.qlx";
+  FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT, 0600));
+  if (ftruncate(fd.Get(), int64_t{4} << 30) != 0) GTEST_SKIP() << "no sparse files here";
+  fd.Close();
+  EXPECT_EQ(Load("huge.qlx"), 78);
+  EXPECT_TRUE(h.state.image.Raw() == Before().Raw());
+}
+
+TEST_F(CloneFileTest, SaveWritesTheExactFormatAndReadsBack) {
+  h.state.image = InFile();
+  EXPECT_EQ(Save("Boat.QLX"), 0);
+  EXPECT_EQ(test::Row(h.state, 25, 1, 10), "Saving ...");
+  const std::string bytes = temp.Read("Boat.QLX");  // a new file keeps the name as written
+  ASSERT_EQ(bytes.size(), 1170u);
+  EXPECT_EQ(bytes.substr(0, 10), "14280001\r\n");
+  EXPECT_EQ(bytes.substr(10, 40), "000010" + HexEncode(InFile().Raw().substr(0, 16)) + "\r\n");
+  EXPECT_EQ(bytes.substr(1130), "01C010" + HexEncode(InFile().Raw().substr(448)) + "\r\n");
+  EXPECT_EQ(bytes.find_first_of("abcdef"), std::string::npos);
+
+  h.state.image = Before();
+  EXPECT_EQ(Load("BOAT.qlx"), 0);
+  EXPECT_TRUE(h.state.image.Raw() == InFile().Raw());
+
+  // Saving again under another spelling replaces the same file.
+  h.state.image = Before();
+  EXPECT_EQ(Save("BOAT.QLX"), 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{"Boat.QLX"});
+  EXPECT_EQ(temp.Read("Boat.QLX"), CloneFileText(Before(), "14280001"));
+}
+
+TEST_F(CloneFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
+  temp.Write("real/target.qlx", "old");
+  ASSERT_EQ(chmod((temp / "real/target.qlx").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real/target.qlx", (temp / "link.qlx").c_str()), 0);
+  ASSERT_EQ(symlink("link.qlx", (temp / "chain.qlx").c_str()), 0);
+
+  EXPECT_EQ(Save("LINK.QLX"), 0);
+  EXPECT_EQ(std::filesystem::read_symlink(temp / "link.qlx"), "real/target.qlx");
+  EXPECT_EQ(temp.Read("real/target.qlx"), CloneFileText(Before(), "14280001"));
+  struct stat st {};
+  ASSERT_EQ(stat((temp / "real/target.qlx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  h.state.image = InFile();
+  EXPECT_EQ(Save("chain.qlx"), 0);
+  EXPECT_EQ(std::filesystem::read_symlink(temp / "chain.qlx"), "link.qlx");
+  EXPECT_EQ(temp.Read("real/target.qlx"), CloneFileText(InFile(), "14280001"));
+  EXPECT_EQ(Names("real"), std::vector<std::string>{"target.qlx"});
+
+  ASSERT_EQ(symlink("real/new.qlx", (temp / "dangling.qlx").c_str()), 0);
+  EXPECT_EQ(Save("dangling.qlx"), 0);  // the link's target is created
+  EXPECT_EQ(temp.Read("real/new.qlx"), CloneFileText(InFile(), "14280001"));
+}
+
+TEST_F(CloneFileTest, FailedSaveLeavesTheOldFile) {
+  const std::string old = "the old file\r\n";
+  temp.Write("boat.qlx", old);
+  temp.MakeDir("folder");
+
+  // The disk fills up half-way through the file.
+  const int full = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 251;
+    return Save("boat.qlx");
+  });
+  EXPECT_EQ(full, 61);
+  EXPECT_EQ(temp.Read("boat.qlx"), old);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"boat.qlx", "folder"}));
+
+  EXPECT_EQ(Save("none\\boat.qlx"), 76);
+  EXPECT_EQ(Save("folder"), 75);
+  EXPECT_EQ(Save("nul"), 0);
+  EXPECT_EQ(Save("*.qlx"), 64);
+  EXPECT_EQ(h.state.lastError, 64);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"boat.qlx", "folder"}));
+
+  // Without write permission: a read-only file, and a folder where no new file can be made.
+  ASSERT_EQ(chmod(temp.path().c_str(), 0777), 0);
+  temp.Write("ro/boat.qlx", old);
+  temp.Write("locked/boat.qlx", old);
+  ASSERT_EQ(chmod((temp / "ro").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((temp / "ro/boat.qlx").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((temp / "locked/boat.qlx").c_str(), 0666), 0);
+  ASSERT_EQ(chmod((temp / "locked").c_str(), 0555), 0);
+  EXPECT_EQ(InChild([&] { return Save("ro\\boat.qlx"); }, true), 70);
+  EXPECT_EQ(InChild([&] { return Save("locked\\boat.qlx"); }, true), 70);
+  EXPECT_EQ(temp.Read("ro/boat.qlx"), old);
+  EXPECT_EQ(temp.Read("locked/boat.qlx"), old);
+  EXPECT_EQ(Names("ro"), std::vector<std::string>{"boat.qlx"});
+  EXPECT_EQ(Names("locked"), std::vector<std::string>{"boat.qlx"});
+}
+
+TEST(HexTest, EncodeAndDecode) {
+  EXPECT_EQ(HexEncode(std::string("\x00\x0A\xFF", 3)), "000AFF");
+  EXPECT_EQ(HexEncode(""), "");
+  EXPECT_EQ(HexDecode("0aF"), std::string("\x0A", 1));
+  EXPECT_EQ(HexDecode("ff00"), std::string("\xFF\x00", 2));
+  EXPECT_EQ(HexDecode(""), "");
+}
+
+TEST(OpenFileByModeTest, ModesAndLastError) {
+  TempDir temp;
+  Harness h;
+  h.UseFiles("A=" + temp.path(), temp.path());
+  FileDescriptor fd;
+  h.state.lastError = 0;
+  EXPECT_EQ(OpenFileByMode(h.state, "new.txt", "o", fd), 0);
+  EXPECT_TRUE(fd.IsOpen());
+  EXPECT_EQ(write(fd.Get(), "x", 1), 1);
+  fd.Close();
+  EXPECT_EQ(OpenFileByMode(h.state, "NEW.TXT", "Input", fd), 0);
+  EXPECT_EQ(OpenFileByMode(h.state, "nul", "R", fd), 0);
+  EXPECT_EQ(OpenFileByMode(h.state, "gone.txt", "I", fd), 53);
+  EXPECT_EQ(h.state.lastError, 53);
+  EXPECT_FALSE(fd.IsOpen());
+  EXPECT_EQ(OpenFileByMode(h.state, "new.txt", "X", fd), 53);  // opens nothing
+  EXPECT_EQ(temp.Read("new.txt"), "x");
+}
+
+}  // namespace
+}  // namespace sw7240
