@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/dos_files.h"
 #include "platform/printer.h"
 
 namespace sw7240 {
@@ -69,26 +70,18 @@ class FilePrinter final : public Printer {
   }
 
   // Printer devices report their state through errno: paper out as ENOSPC, off line or
-  // faulty as EIO; for a file the same numbers mean a full disk or a failing medium.
+  // faulty as EIO. Everything else is a file error.
   int ErrorOf(int error) const {
-    switch (error) {
-      case ENOSPC: return device_ ? 27 : 61;
-      case EIO: return device_ ? 25 : 57;
-      case ETIMEDOUT: return 24;
-      case ENODEV:
-      case ENXIO:
-      case EBUSY: return 68;
-      case EACCES:
-      case EPERM:
-      case EROFS: return 70;
-      case ENOENT:
-      case ENOTDIR: return 76;
-      case ENAMETOOLONG: return 64;
-      case EMFILE:
-      case ENFILE: return 67;
-      case EISDIR: return 75;
-      default: return 25;
+    if (device_) {
+      switch (error) {
+        case ENOSPC: return 27;
+        case EIO: return 25;
+        case EBUSY: return 68;
+        default: break;
+      }
     }
+    if (error == ETIMEDOUT) return 24;
+    return ErrorNumber(error, device_ ? ErrorKind::kDevice : ErrorKind::kFile, true);
   }
 
   std::string path_;

@@ -43,6 +43,10 @@ class FakeTerminal final : public Terminal {
     return k;
   }
   bool SupportsColor() const override { return color_; }
+  void Suspend() override { events.push_back("suspend"); }
+  void Resume() override { events.push_back("resume"); }
+  // Suspend and Resume, in order.
+  std::vector<std::string> events;
   size_t KeysLeft() const { return script_.size(); }
   int presents() const { return presents_; }
 
