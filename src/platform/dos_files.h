@@ -105,8 +105,9 @@ class DosFiles {
   // Opens a regular file (or nul) for reading, never blocking: 0, 53, 76, 75 (a directory,
   // FIFO, terminal or device), or the mapped error.
   int OpenForReading(std::string_view dosPath, FileDescriptor& fd) const;
-  // Opens a file or device as it is: for writing (created or truncated) or for reading and
-  // writing. No replacement on the side: for devices and probes.
+  // Opens a file or device as it is: for writing (created, a file truncated) or for reading
+  // and writing. No replacement on the side: for devices and probes. The open never waits;
+  // a device stays non-blocking.
   int OpenDirect(std::string_view dosPath, bool readToo, FileDescriptor& fd) const;
   // Replaces a file's content as a whole, never leaving it half written: a new file beside
   // the target is written, flushed and renamed over it. A symbolic link stays and its target

@@ -15,6 +15,7 @@
 
 #include "platform/definition_data.h"
 #include "support/fakes.h"
+#include "shell/startup.h"
 #include "support/temp_dir.h"
 
 namespace sw7240 {
@@ -289,6 +290,35 @@ TEST_F(CloneFileTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(temp.Read("locked/boat.qlx"), old);
   EXPECT_EQ(Names("ro"), std::vector<std::string>{"boat.qlx"});
   EXPECT_EQ(Names("locked"), std::vector<std::string>{"boat.qlx"});
+}
+
+// The command line arrives upper-cased; the file on disk may be spelt in any case.
+TEST(StartUpFileTest, CommandLineFile) {
+  struct Case {
+    const char* commandLine;
+    const char* diskName;
+    std::string content;
+    int lastError;
+    const char* currentFileName;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"BOAT", "boat.qlx", CloneFileText(InFile(), "14280001"), 0, "BOAT.QLX", true},
+      {"SUB\\BOAT.Q", "Sub/Boat.q", CloneFileText(InFile(), "14280001"), 0, "SUB\\BOAT.Q", true},
+      {"BOAT", "other.qlx", "", 53, "noname.qlx", false},
+      {"BOAT", "boat.qlx", "14280002\r\n", 78, "noname.qlx", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    TempDir temp;
+    temp.Write(c.diskName, c.content);
+    Harness h;
+    h.UseFiles("", temp.path());
+    StartUp(h.state, c.commandLine);
+    EXPECT_EQ(h.state.lastError, c.lastError);
+    EXPECT_EQ(h.state.currentFileName, c.currentFileName);
+    EXPECT_EQ(h.state.image.Raw() == InFile().Raw(), c.loaded);
+  }
 }
 
 TEST(HexTest, EncodeAndDecode) {
