@@ -1,9 +1,91 @@
+// Receive and transmit frequencies of the free channels P4-P9: signed 16-bit counts of
+// 12.5 kHz steps, from 0 MHz for transmit and from 21.8 MHz for receive.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "radio/cell_entry.h"
 #include "radio/codec.h"
 
 namespace sw7240 {
+namespace {
 
-std::string DisplayFreeFrequency(const MemoryImage&, int, int) { return std::string(8, ' '); }
-std::string EditFreeFrequency(MemoryImage&, CellEditor&, int, int, std::string&, std::string key) {
+constexpr int kCellWidth = 8;
+constexpr int kFirstRow = 18;  // P4
+constexpr int kLastRow = 23;   // P9
+// Valid entries in units of 0.1 kHz: 100 MHz up to 200 MHz, on the 12.5 kHz raster.
+constexpr long long kLowest = 1000000;
+constexpr long long kBeyond = 2000000;
+constexpr long long kRaster = 125;
+
+struct FrequencyColumn {
+  int fieldCode;
+  int firstAddress;  // of row 0; four bytes per row
+  float baseMHz;     // frequency of the value 0, added in single precision
+  double baseKHz;    // the same base taken off an entry: 21.8 in single precision, x 1000
+};
+
+constexpr FrequencyColumn kColumns[] = {
+    {15, 234, 21.8f, 21799.999237060547},  // RX FREQ.
+    {16, 232, 0.0f, 0.0},                  // TX FREQ.
+};
+
+const FrequencyColumn* ColumnOf(int fieldCode, int row) {
+  if (row < kFirstRow || row > kLastRow) return nullptr;
+  for (const FrequencyColumn& column : kColumns) {
+    if (column.fieldCode == fieldCode) return &column;
+  }
+  return nullptr;
+}
+
+int AddressOf(const FrequencyColumn& column, int row) { return column.firstAddress + 4 * row; }
+
+// The single-precision value to 7 significant digits, then rounded to the four decimals of
+// the cell. Cutting the digits instead would show 64.0249 for a stored 64.025 MHz, since the
+// sum with 21.8 falls a hair short in single precision below 100 MHz.
+std::string FrequencyText(float mhz) {
+  char seven[32];
+  std::snprintf(seven, sizeof seven, "%.7g", static_cast<double>(mhz));
+  char four[32];
+  std::snprintf(four, sizeof four, "%.4f", std::strtod(seven, nullptr));
+  return four;
+}
+
+}  // namespace
+
+std::string DisplayFreeFrequency(const MemoryImage& image, int fieldCode, int row) {
+  const FrequencyColumn* column = ColumnOf(fieldCode, row);
+  if (column == nullptr) return std::string(kCellWidth, '-');
+  const int v = ReadSigned16(image, AddressOf(*column, row));
+  float mhz = static_cast<float>(v) * 12.5f / 1000.0f;
+  mhz += column->baseMHz;
+  const std::string text = FrequencyText(mhz);
+  // A negative value from a loaded image keeps its sign: the integer places widen and the
+  // decimals give way so that the cell stays 8 wide.
+  const int integerLength = static_cast<int>(text.find('.') == std::string::npos
+                                                 ? text.size()
+                                                 : text.find('.'));
+  const int integerPlaces = integerLength > 3 ? integerLength : 3;
+  return FormatFixedPoint(text, integerPlaces, kCellWidth - 1 - integerPlaces, '.');
+}
+
+std::string EditFreeFrequency(MemoryImage& image, CellEditor& editor, int fieldCode, int row,
+                              std::string& cellText, std::string key) {
+  const FrequencyColumn* column = ColumnOf(fieldCode, row);
+  if (column == nullptr) return key;
+  const std::string entry = editor.EditLine(kCellWidth, 0, ".0123456789", key);
+  cellText = entry;
+  if (key != kCellEnter) return key;
+  const auto number = ParseEntryNumber(entry, {.sign = false,
+                                               .fraction = true,
+                                               .maxIntegerDigits = 3,
+                                               .maxFractionDigits = 4});
+  if (!number) return key;
+  const long long tenthsOfKHz = number->Scaled(4);
+  if (tenthsOfKHz < kLowest || tenthsOfKHz >= kBeyond || tenthsOfKHz % kRaster != 0) return key;
+  const double kHz = static_cast<double>(tenthsOfKHz) / 10.0;
+  const double steps = std::nearbyint((kHz - column->baseKHz) / 12.5);  // ties to even
+  WriteWord(image, AddressOf(*column, row), static_cast<int>(steps));
   return key;
 }
 

@@ -1,0 +1,106 @@
+#include "radio/cell_entry.h"
+
+#include <cctype>
+
+namespace sw7240 {
+namespace {
+
+long long PowerOfTen(int n) {
+  long long p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool KeyAccepts(std::string_view key) {
+  return key == kCellEnter || key == kCellSpace || key == kCellBackspace;
+}
+
+char UpperKey(std::string_view key) {
+  if (key.size() != 1) return 0;
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+}
+
+long long EntryNumber::Scaled(int decimals) const {
+  const long long digits = integer * PowerOfTen(fractionDigits) + fraction;
+  const long long magnitude =
+      RoundHalfEven(digits * PowerOfTen(decimals), PowerOfTen(fractionDigits));
+  return negative ? -magnitude : magnitude;
+}
+
+std::optional<EntryNumber> ParseEntryNumber(std::string_view entry, const NumberForm& form) {
+  const std::string text = Trimmed(entry);
+  EntryNumber number;
+  if (text.empty()) return number;
+  size_t i = 0;
+  if (form.sign && text[0] == '-') {
+    number.negative = true;
+    i = 1;
+  }
+  int integerDigits = 0;  // significant ones: leading zeros do not count
+  int digitsSeen = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++digitsSeen) {
+    if (integerDigits == 0 && text[i] == '0') continue;
+    if (++integerDigits > form.maxIntegerDigits) return std::nullopt;
+    number.integer = number.integer * 10 + (text[i] - '0');
+  }
+  if (i < text.size() && text[i] == '.' && form.fraction) {
+    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digitsSeen) {
+      if (++number.fractionDigits > form.maxFractionDigits) return std::nullopt;
+      number.fraction = number.fraction * 10 + (text[i] - '0');
+    }
+  }
+  if (i != text.size() || digitsSeen == 0) return std::nullopt;
+  return number;
+}
+
+long long RoundHalfEven(long long n, long long d) {
+  const bool negative = n < 0;
+  const long long m = negative ? -n : n;
+  long long q = m / d;
+  const long long twiceRest = 2 * (m % d);
+  if (twiceRest > d || (twiceRest == d && q % 2 == 1)) ++q;
+  return negative ? -q : q;
+}
+
+std::string RightAligned(std::string_view text, int width) {
+  if (width <= 0) return {};
+  const std::string padded = std::string(static_cast<size_t>(width), ' ') + std::string(text);
+  return padded.substr(padded.size() - static_cast<size_t>(width));
+}
+
+std::string Trimmed(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+int ReadSigned16(const MemoryImage& image, int address) {
+  const int value = image.ReadByte(address) + 256 * image.ReadByte(address + 1);
+  return value >= 0x8000 ? value - 0x10000 : value;
+}
+
+void WriteWord(MemoryImage& image, int address, int value) {
+  const int word = value & 0xFFFF;
+  Bytes bytes;
+  bytes.push_back(static_cast<char>(word & 0xFF));
+  bytes.push_back(static_cast<char>(word >> 8));
+  image.WriteBytes(address, bytes);
+}
+
+std::string WholePartText(int value, int divisor) {
+  const int whole = (value < 0 ? -value : value) / divisor;
+  return (value < 0 ? "-" : "") + std::to_string(whole);
+}
+
+}  // namespace sw7240
