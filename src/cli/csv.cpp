@@ -1,0 +1,125 @@
+#include "cli/csv.h"
+
+namespace sw7240 {
+
+namespace {
+
+bool NeedsQuotes(const std::string& field) {
+  if (field.empty()) return false;
+  if (field.front() == ' ' || field.back() == ' ') return true;
+  return field.find_first_of(",\"\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+std::string CsvRecord(const std::vector<std::string>& fields) {
+  std::string record;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) record.push_back(',');
+    const std::string& field = fields[i];
+    if (!NeedsQuotes(field)) {
+      record += field;
+      continue;
+    }
+    record.push_back('"');
+    for (char c : field) {
+      if (c == '"') record.push_back('"');
+      record.push_back(c);
+    }
+    record.push_back('"');
+  }
+  record += "\r\n";
+  return record;
+}
+
+CsvText ParseCsv(std::string_view text) {
+  CsvText result;
+  auto fail = [&result](int line, std::string message) {
+    result.rows.clear();
+    result.errorLine = line;
+    result.error = std::move(message);
+    return result;
+  };
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return fail(1, "the text is UTF-16; save the CSV as UTF-8");
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+
+  size_t pos = 0;
+  int line = 1;
+  // Takes a line end at pos (CR LF, LF or CR) and counts it; false when there is none.
+  auto takeLineEnd = [&]() {
+    if (pos >= text.size()) return false;
+    if (text[pos] == '\r') {
+      ++pos;
+      if (pos < text.size() && text[pos] == '\n') ++pos;
+    } else if (text[pos] == '\n') {
+      ++pos;
+    } else {
+      return false;
+    }
+    ++line;
+    return true;
+  };
+
+  while (pos < text.size()) {
+    CsvRow row;
+    row.line = line;
+    for (;;) {
+      std::string field;
+      const int fieldNumber = static_cast<int>(row.fields.size()) + 1;
+      if (pos < text.size() && text[pos] == '"') {
+        const int opened = line;
+        ++pos;
+        for (;;) {
+          if (pos >= text.size()) {
+            return fail(opened, "the quoted field " + std::to_string(fieldNumber) +
+                                    " is not closed");
+          }
+          const char c = text[pos];
+          if (c == '"') {
+            if (pos + 1 < text.size() && text[pos + 1] == '"') {
+              field.push_back('"');
+              pos += 2;
+              continue;
+            }
+            ++pos;
+            break;
+          }
+          if (c == '\r' || c == '\n') {
+            // A line end inside the quotes belongs to the field, as LF.
+            takeLineEnd();
+            field.push_back('\n');
+            continue;
+          }
+          field.push_back(c);
+          ++pos;
+        }
+        if (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
+          return fail(line, "text after the closing quote of field " +
+                                std::to_string(fieldNumber));
+        }
+      } else {
+        while (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
+          if (text[pos] == '"') {
+            return fail(line, "a quote inside the unquoted field " + std::to_string(fieldNumber) +
+                                  " (enclose the field in quotes and double the quote)");
+          }
+          field.push_back(text[pos]);
+          ++pos;
+        }
+      }
+      row.fields.push_back(std::move(field));
+      if (pos < text.size() && text[pos] == ',') {
+        ++pos;
+        continue;
+      }
+      takeLineEnd();
+      break;
+    }
+    result.rows.push_back(std::move(row));
+  }
+  return result;
+}
+
+}  // namespace sw7240

@@ -1,0 +1,255 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+
+namespace sw7240 {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kScreenNames = {
+    "memory", "wx", "int", "usa", "int-private", "usa-private", "int-free", "usa-free", "common"};
+
+struct ActionSpec {
+  std::string_view name;
+  CliAction action;
+  int operands;
+  std::string_view operandText;  // what the operands are, for the usage line and messages
+  std::string_view explanation;
+};
+
+constexpr ActionSpec kActions[] = {
+    {"--check", CliAction::kCheck, 1, "FILE.QLX",
+     "read the clone data file with every format check; exit 0 when it loads completely"},
+    {"--show", CliAction::kShow, 1, "FILE.QLX",
+     "print the tables as the screens show them, with plain frames"},
+    {"--export", CliAction::kExport, 1, "FILE.QLX",
+     "write every cell of the tables as CSV, the screens' own column headings first"},
+    {"--import", CliAction::kImport, 1, "FILE.CSV",
+     "change the clone data file named by --into to the values of the CSV"},
+    {"--diff", CliAction::kDiff, 2, "A.QLX B.QLX",
+     "list the cells that differ; exit 0 when the images are equal, 1 when they differ"},
+    {"--clone-in", CliAction::kCloneIn, 1, "FILE.QLX",
+     "read the radio's memory into a new clone data file"},
+    {"--clone-out", CliAction::kCloneOut, 1, "FILE.QLX", "write the clone data file into the radio"},
+    {"--help", CliAction::kHelp, 0, "", "print this help"},
+    {"--version", CliAction::kVersion, 0, "", "print the version"},
+};
+
+constexpr unsigned Bit(CliAction action) { return 1u << static_cast<unsigned>(action); }
+
+struct ModifierSpec {
+  std::string_view name;
+  bool takesValue;
+  std::string_view valueText;
+  unsigned actions;  // Bit() of each action it goes with
+  std::string_view explanation;
+};
+
+constexpr ModifierSpec kModifiers[] = {
+    {"--screen", true, "NAME", Bit(CliAction::kShow) | Bit(CliAction::kExport),
+     "one screen only (names below); every screen when left out"},
+    {"--csv", true, "OUT.CSV", Bit(CliAction::kExport),
+     "write the CSV to this file (replaced whole) instead of standard output"},
+    {"--into", true, "FILE.QLX", Bit(CliAction::kImport),
+     "the clone data file that --import changes; nothing is written when a value fails"},
+    {"--port", true, "DEVICE", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
+     "serial device of the cloning cable (default COM1); give it again for each radio of a fleet"},
+    {"--verify", false, "", Bit(CliAction::kCloneOut),
+     "read the radio back after a Clone Out and list the cells that differ"},
+};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+const ActionSpec* FindAction(CliAction action) {
+  for (const ActionSpec& spec : kActions) {
+    if (spec.action == action) return &spec;
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+}  // namespace
+
+bool IsOptionCommandLine(const std::vector<std::string>& words) {
+  return std::any_of(words.begin(), words.end(),
+                     [](const std::string& w) { return w.starts_with("--"); });
+}
+
+int ScreenCodeByName(std::string_view name) {
+  const std::string lower = Lower(name);
+  for (size_t i = 0; i < kScreenNames.size(); ++i) {
+    if (kScreenNames[i] == lower) return 61 + static_cast<int>(i);
+  }
+  return 0;
+}
+
+std::string_view ScreenNameByCode(int screenCode) {
+  if (screenCode < 61 || screenCode > 69) return {};
+  return kScreenNames[static_cast<size_t>(screenCode - 61)];
+}
+
+std::string ScreenNameList() {
+  std::string list;
+  for (std::string_view name : kScreenNames) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
+}
+
+CliParse ParseCliOptions(const std::vector<std::string>& words) {
+  CliParse parse;
+  CliOptions& options = parse.options;
+  std::optional<CliAction> action;
+  std::string actionName;
+  std::vector<std::string> given;  // modifiers seen, for checking them against the action
+  auto fail = [&parse](std::string message) {
+    parse.usageError = std::move(message);
+    return parse;
+  };
+
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (!word.starts_with("--")) {
+      options.files.push_back(word);
+      continue;
+    }
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    const ActionSpec* actionSpec = nullptr;
+    for (const ActionSpec& spec : kActions) {
+      if (spec.name == name) actionSpec = &spec;
+    }
+    if (actionSpec != nullptr) {
+      if (equals != std::string::npos) return fail(name + " takes no value after \"=\"");
+      if (action) return fail(actionName + " and " + name + " cannot be used together");
+      action = actionSpec->action;
+      actionName = name;
+      continue;
+    }
+    const ModifierSpec* modifier = nullptr;
+    for (const ModifierSpec& spec : kModifiers) {
+      if (spec.name == name) modifier = &spec;
+    }
+    if (modifier == nullptr) return fail("unknown option " + name);
+    std::string value;
+    if (modifier->takesValue) {
+      if (equals != std::string::npos) {
+        value = word.substr(equals + 1);
+      } else if (i + 1 < words.size() && !words[i + 1].starts_with("--")) {
+        value = words[++i];
+      }
+      if (value.empty()) {
+        return fail(name + " needs a value: " + name + " " + std::string(modifier->valueText));
+      }
+    } else if (equals != std::string::npos) {
+      return fail(name + " takes no value");
+    }
+    const bool repeatable = name == "--port";
+    if (!repeatable && std::find(given.begin(), given.end(), name) != given.end()) {
+      return fail(name + " is given twice");
+    }
+    given.push_back(name);
+    if (name == "--screen") {
+      options.screenCode = ScreenCodeByName(value);
+      if (options.screenCode == 0) {
+        return fail("unknown screen " + Quoted(value) + "; the screens are " + ScreenNameList());
+      }
+    } else if (name == "--csv") {
+      options.csvPath = value;
+    } else if (name == "--into") {
+      options.intoPath = value;
+    } else if (name == "--port") {
+      options.ports.push_back(value);
+    } else if (name == "--verify") {
+      options.verify = true;
+    }
+  }
+
+  if (!action) {
+    return fail("no action given: use one of --check, --show, --export, --import, --diff, "
+                "--clone-in, --clone-out, --help or --version");
+  }
+  options.action = *action;
+  const ActionSpec& spec = *FindAction(*action);
+  for (const std::string& name : given) {
+    for (const ModifierSpec& modifier : kModifiers) {
+      if (modifier.name == name && (modifier.actions & Bit(*action)) == 0) {
+        return fail(name + " does not go with " + actionName);
+      }
+    }
+  }
+  const int count = static_cast<int>(options.files.size());
+  if (count > spec.operands) {
+    const std::string& extra = options.files[static_cast<size_t>(spec.operands)];
+    return fail("unexpected argument " + Quoted(extra) +
+                (spec.operands == 0 ? "" : "; " + actionName + " takes " +
+                                               std::string(spec.operandText)));
+  }
+  if (count < spec.operands) return fail(actionName + " needs " + std::string(spec.operandText));
+  if (options.action == CliAction::kImport && options.intoPath.empty()) {
+    return fail("--import needs --into FILE.QLX, the clone data file to change");
+  }
+  if (options.action == CliAction::kCloneIn && options.ports.size() > 1) {
+    return fail("--clone-in reads one radio: give --port once");
+  }
+  return parse;
+}
+
+std::string UsageText() {
+  std::string text;
+  auto line = [&text](std::string_view words) {
+    text += text.empty() ? "usage: " : "       ";
+    text += "sw7240 ";
+    text += words;
+    text += "\n";
+  };
+  line("[FILE[.QLX] | /EUR | /USA | /UK]");
+  line("--check FILE.QLX");
+  line("--show FILE.QLX [--screen NAME]");
+  line("--export FILE.QLX [--screen NAME] [--csv OUT.CSV]");
+  line("--import FILE.CSV --into FILE.QLX");
+  line("--diff A.QLX B.QLX");
+  line("--clone-in FILE.QLX [--port DEVICE]");
+  line("--clone-out FILE.QLX [--port DEVICE]... [--verify]");
+  line("--help | --version");
+  return text;
+}
+
+std::string HelpText() {
+  std::string text = UsageText();
+  text +=
+      "\nWithout options the full-screen program starts, loading FILE (\".QLX\" added when the\n"
+      "name has no extension) or the region preset K830EUR.INI, K830USA.INI or K830UK.INI.\n"
+      "\nOptions (they run without drawing a screen):\n";
+  auto entry = [&text](std::string left, std::string_view explanation) {
+    if (left.size() < 24) left.resize(24, ' ');
+    else left += "\n" + std::string(24, ' ');
+    text += "  " + left + std::string(explanation) + "\n";
+  };
+  for (const ActionSpec& spec : kActions) {
+    entry(std::string(spec.name) + (spec.operands ? " " + std::string(spec.operandText) : ""),
+          spec.explanation);
+  }
+  for (const ModifierSpec& modifier : kModifiers) {
+    entry(std::string(modifier.name) +
+              (modifier.takesValue ? " " + std::string(modifier.valueText) : ""),
+          modifier.explanation);
+  }
+  text += "\nScreens: " + ScreenNameList() + " (any case).\n";
+  text +=
+      "\nExit status: 0 done, 1 the work failed (the reason on standard error; --diff: the\n"
+      "images differ), 2 wrong or missing arguments (--diff: the files could not be compared).\n"
+      "Serial ports: SW7240_COM1 to SW7240_COM3 name the devices of COM1 to COM3.\n";
+  return text;
+}
+
+}  // namespace sw7240

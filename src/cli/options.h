@@ -1,0 +1,46 @@
+// The program's own options: words of the command line that start with "--". They run
+// without drawing a screen, write results to standard output and messages to standard
+// error; any other command line starts the full-screen program.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw7240 {
+
+enum class CliAction { kHelp, kVersion, kCheck, kShow, kExport, kImport, kDiff, kCloneIn, kCloneOut };
+
+struct CliOptions {
+  CliAction action = CliAction::kHelp;
+  std::vector<std::string> files;  // the action's operands, in order
+  int screenCode = 0;              // --screen: 61-69; 0 for every screen
+  std::string csvPath;             // --csv (export); empty for standard output
+  std::string intoPath;            // --into (import)
+  std::vector<std::string> ports;  // --port, in order given
+  bool verify = false;             // --verify (clone out)
+};
+
+struct CliParse {
+  CliOptions options;
+  std::string usageError;  // empty when the words made a valid request
+};
+
+// True when a word starts with "--": the command line is then the program's own options.
+bool IsOptionCommandLine(const std::vector<std::string>& words);
+// The words after the program name. Values may follow their option as the next word or
+// after "=" ("--screen=int").
+CliParse ParseCliOptions(const std::vector<std::string>& words);
+
+// Screen codes 61-69 by the names the options use (any case); 0 for an unknown name.
+int ScreenCodeByName(std::string_view name);
+std::string_view ScreenNameByCode(int screenCode);
+// "memory, wx, int, ..." in screen order.
+std::string ScreenNameList();
+
+// The usage lines, each starting "usage: " or blanks, ended by a newline.
+std::string UsageText();
+// What --help prints: the usage, each option with a line of explanation, the screen names.
+std::string HelpText();
+
+}  // namespace sw7240
