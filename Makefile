@@ -67,3 +67,23 @@ bench: deps
 	build-bench/bench/sw7240_bench --benchmark_min_time=0.2
 	@for s in bench/*.sh bench/*.py; do [ -f "$$s" ] || continue; echo "== $$s"; \
 	  case "$$s" in *.py) python3 "$$s" --build-dir build-bench ;; *) bash "$$s" build-bench ;; esac; done
+
+# Installation: the program, the radio simulator and the manual page. `make install` builds
+# first; install-files only copies what BUILD_DIR holds (packagers and tests use it).
+PREFIX ?= /usr/local
+BINDIR ?= $(PREFIX)/bin
+MANDIR ?= $(PREFIX)/share/man
+BUILD_DIR ?= build
+
+.PHONY: install install-files
+install: build
+	@$(MAKE) --no-print-directory install-files
+
+install-files:
+	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MANDIR)/man1
+	install -m 755 $(BUILD_DIR)/sw7240 $(DESTDIR)$(BINDIR)/sw7240
+	@if [ -x $(BUILD_DIR)/radio_sim ]; then \
+	  echo install -m 755 $(BUILD_DIR)/radio_sim $(DESTDIR)$(BINDIR)/sw7240-radio-sim; \
+	  install -m 755 $(BUILD_DIR)/radio_sim $(DESTDIR)$(BINDIR)/sw7240-radio-sim; \
+	fi
+	install -m 644 man/sw7240.1 $(DESTDIR)$(MANDIR)/man1/sw7240.1

@@ -9,7 +9,9 @@ int RunCliOptions(const std::vector<std::string>& words, const CliPlatform& plat
   (void)platform;
   const CliParse parse = ParseCliOptions(words);
   if (!parse.usageError.empty()) {
-    streams.err << "sw7240: " << parse.usageError << "\n" << UsageText();
+    streams.err << "sw7240: " << parse.usageError << "\n"
+                << UsageText(parse.hasAction ? std::optional(parse.options.action) : std::nullopt)
+                << "Try 'sw7240 --help' for more information.\n";
     return 2;
   }
   const CliOptions& options = parse.options;

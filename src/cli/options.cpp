@@ -61,6 +61,59 @@ constexpr ModifierSpec kModifiers[] = {
      "read the radio back after a Clone Out and list the cells that differ"},
 };
 
+struct UsageLine {
+  std::optional<CliAction> action;  // none: the full-screen program
+  std::string_view words;
+};
+
+constexpr UsageLine kUsageLines[] = {
+    {std::nullopt, "[FILE[.QLX] | /EUR | /USA | /UK]"},
+    {CliAction::kCheck, "--check FILE.QLX"},
+    {CliAction::kShow, "--show FILE.QLX [--screen NAME]"},
+    {CliAction::kExport, "--export FILE.QLX [--screen NAME] [--csv OUT.CSV]"},
+    {CliAction::kImport, "--import FILE.CSV --into FILE.QLX"},
+    {CliAction::kDiff, "--diff A.QLX B.QLX"},
+    {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE]"},
+    {CliAction::kCloneOut, "--clone-out FILE.QLX [--port DEVICE]... [--verify]"},
+    {CliAction::kHelp, "--help | --version"},
+};
+
+// Appends "  left  explanation" with the explanation wrapped to 79 columns.
+void AppendEntry(std::string& text, std::string left, std::string_view explanation) {
+  constexpr size_t kIndent = 24;
+  constexpr size_t kWidth = 79;
+  text += "  " + left;
+  size_t column = 2 + left.size();
+  if (column + 1 > kIndent) {
+    text += "\n";
+    column = 0;
+  }
+  bool first = true;
+  size_t pos = 0;
+  while (pos < explanation.size()) {
+    size_t end = explanation.find(' ', pos);
+    if (end == std::string_view::npos) end = explanation.size();
+    const std::string_view word = explanation.substr(pos, end - pos);
+    if (!first && column + 1 + word.size() > kWidth) {
+      text += "\n";
+      column = 0;
+      first = true;
+    }
+    if (first) {
+      text += std::string(kIndent - column, ' ');
+      column = kIndent;
+    } else {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    first = false;
+    pos = end + 1;
+  }
+  text += "\n";
+}
+
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -133,6 +186,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
       if (action) return fail(actionName + " and " + name + " cannot be used together");
       action = actionSpec->action;
       actionName = name;
+      parse.options.action = *action;
+      parse.hasAction = true;
       continue;
     }
     const ModifierSpec* modifier = nullptr;
@@ -204,36 +259,30 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   return parse;
 }
 
-std::string UsageText() {
+std::string UsageText(std::optional<CliAction> action) {
   std::string text;
-  auto line = [&text](std::string_view words) {
+  for (const UsageLine& line : kUsageLines) {
+    if (action && !(line.action == *action ||
+                    (*action == CliAction::kVersion && line.action == CliAction::kHelp))) {
+      continue;
+    }
     text += text.empty() ? "usage: " : "       ";
     text += "sw7240 ";
-    text += words;
+    text += line.words;
     text += "\n";
-  };
-  line("[FILE[.QLX] | /EUR | /USA | /UK]");
-  line("--check FILE.QLX");
-  line("--show FILE.QLX [--screen NAME]");
-  line("--export FILE.QLX [--screen NAME] [--csv OUT.CSV]");
-  line("--import FILE.CSV --into FILE.QLX");
-  line("--diff A.QLX B.QLX");
-  line("--clone-in FILE.QLX [--port DEVICE]");
-  line("--clone-out FILE.QLX [--port DEVICE]... [--verify]");
-  line("--help | --version");
+  }
   return text;
 }
 
 std::string HelpText() {
-  std::string text = UsageText();
+  std::string text = UsageText(std::nullopt);
   text +=
-      "\nWithout options the full-screen program starts, loading FILE (\".QLX\" added when the\n"
-      "name has no extension) or the region preset K830EUR.INI, K830USA.INI or K830UK.INI.\n"
+      "\nWithout options the full-screen program starts, loading FILE (\".QLX\" added\n"
+      "when the name has no extension) or the region preset K830EUR.INI, K830USA.INI\n"
+      "or K830UK.INI.\n"
       "\nOptions (they run without drawing a screen):\n";
   auto entry = [&text](std::string left, std::string_view explanation) {
-    if (left.size() < 24) left.resize(24, ' ');
-    else left += "\n" + std::string(24, ' ');
-    text += "  " + left + std::string(explanation) + "\n";
+    AppendEntry(text, std::move(left), explanation);
   };
   for (const ActionSpec& spec : kActions) {
     entry(std::string(spec.name) + (spec.operands ? " " + std::string(spec.operandText) : ""),
@@ -244,11 +293,11 @@ std::string HelpText() {
               (modifier.takesValue ? " " + std::string(modifier.valueText) : ""),
           modifier.explanation);
   }
-  text += "\nScreens: " + ScreenNameList() + " (any case).\n";
+  text += "\nScreens (any case):\n  " + ScreenNameList() + "\n";
   text +=
-      "\nExit status: 0 done, 1 the work failed (the reason on standard error; --diff: the\n"
-      "images differ), 2 wrong or missing arguments (--diff: the files could not be compared).\n"
-      "Serial ports: SW7240_COM1 to SW7240_COM3 name the devices of COM1 to COM3.\n";
+      "\nExit status: 0 done; 1 the work failed, the reason on standard error (--diff:\n"
+      "the images differ); 2 wrong or missing arguments (--diff: a file could not be\n"
+      "read). SW7240_COM1 names the device of COM1, the default port.\n";
   return text;
 }
 

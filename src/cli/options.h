@@ -3,6 +3,7 @@
 // error; any other command line starts the full-screen program.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ struct CliOptions {
 struct CliParse {
   CliOptions options;
   std::string usageError;  // empty when the words made a valid request
+  bool hasAction = false;  // options.action was given (the usage line to show with an error)
 };
 
 // True when a word starts with "--": the command line is then the program's own options.
@@ -38,8 +40,9 @@ std::string_view ScreenNameByCode(int screenCode);
 // "memory, wx, int, ..." in screen order.
 std::string ScreenNameList();
 
-// The usage lines, each starting "usage: " or blanks, ended by a newline.
-std::string UsageText();
+// The usage lines (of one action, or all), the first starting "usage: ", each ended by a
+// newline.
+std::string UsageText(std::optional<CliAction> action);
 // What --help prints: the usage, each option with a line of explanation, the screen names.
 std::string HelpText();
 
