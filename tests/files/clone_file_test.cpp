@@ -272,6 +272,9 @@ TEST_F(CloneFileTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Save("none\\boat.qlx"), 76);
   EXPECT_EQ(Save("folder"), 75);
   EXPECT_EQ(Save("nul"), 0);
+  ASSERT_EQ(mkfifo((temp / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(Save("pipe"), 68);  // a device written directly; with no reader, never waiting
+  ASSERT_EQ(unlink((temp / "pipe").c_str()), 0);
   EXPECT_EQ(Save("*.qlx"), 64);
   EXPECT_EQ(h.state.lastError, 64);
   EXPECT_EQ(Names(), (std::vector<std::string>{"boat.qlx", "folder"}));
