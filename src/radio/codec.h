@@ -33,8 +33,24 @@ class CellEditor {
 // What the codec needs to know besides the image.
 struct CodecContext {
   int screenCode = 61;              // last code of the menu path: 61-69
-  const std::string* channelLabels;  // 258 labels of 4 characters
+  const std::string* channelLabels = nullptr;  // 258 labels of 4 characters
 };
+
+// Where a cell lives in the image on the current screen. bit is the column's bit (3, 2, 1, 0
+// for CH INH, LOCK-OUT, LOW PWR, DUP; the bit of a single-bit common setting); the bit used
+// is bit + nibbleOffset (4 on the USA screens 64, 66 and 68). Cells that never apply to
+// their row are notApplicable; on the Memory channel screen whether LOW PWR and DUP apply
+// also depends on the channel stored, which only the image tells.
+struct ResolvedField {
+  int address = 0;
+  int bit = 0;
+  int nibbleOffset = 0;
+  bool notApplicable = true;
+};
+ResolvedField ResolveField(const CodecContext& context, int fieldCode, int row);
+// Whether an edit of this field decides which other cells of its row apply (the CHANNEL
+// cells of the Memory channel screen): the whole row is shown again after it.
+bool EditDecidesRow(int fieldCode);
 
 // Text of a cell, exactly `width` characters (the common settings set width to 10).
 // A cell that does not apply shows width "-". Never changes the image.

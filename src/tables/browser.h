@@ -1,12 +1,16 @@
-// The table browser: cursor over the fields of the current table, edits, Esc to the menu.
+// The table browser: the cursor over the fields of the current table, edits through the
+// field codec, Esc to the menu bar.
 #pragma once
+
+#include <string>
 
 #include "shell/state.h"
 
 namespace sw7240 {
 
-// Returns when the user leaves the table (the menu path then says where to) or presses a
-// key it does not handle.
-void BrowseTable(ProgramState& state, int screenCode);
+// Runs the table of screenCode until the user presses Esc (the menu path then ends in
+// "00": the menu bar opens) or an extended key it does not handle (the path is unchanged).
+// Returns that key.
+std::string BrowseTable(ProgramState& state, int screenCode);
 
 }  // namespace sw7240

@@ -1,10 +1,201 @@
 #include "tables/table_view.h"
 
+#include <algorithm>
+
+#include "platform/definition_data.h"
+
 namespace sw7240 {
 
-void LoadTableScreens(ProgramState&) {}
-void BuildScreenLines(ProgramState&, int) {}
-void FillScreenLines(ProgramState&, int) {}
-void DrawTableWindow(ProgramState&, int) {}
+namespace {
+
+std::string Blank() { return std::string(kLineWidth, ' '); }
+
+// Keeps a width the codec handed back inside the line.
+int ClampWidth(const FieldDef& field, int width) {
+  return std::clamp(width, 0, std::max(0, kLineWidth - field.column + 1));
+}
+
+void PrintAt(VirtualScreen& screen, int row, int column, std::string text) {
+  if (row < 1 || row > kWorkRows || column < 1 || column > kScreenColumns) return;
+  text.resize(std::min(text.size(), static_cast<size_t>(kScreenColumns - column + 1)));
+  screen.MoveCursor(row, column);
+  screen.Write(text);
+}
+
+}  // namespace
+
+void LoadTableScreens(ProgramState& state) {
+  TableSet loaded = ReadTableSet(DefinitionTableText("screens"), state.colorDisplay);
+  loaded.lastHighlight = state.tables.lastHighlight;
+  loaded.overwriteMode = state.tables.overwriteMode;
+  state.tables = std::move(loaded);
+}
+
+int ScreenLineCount(const ProgramState& state) {
+  return std::max(0, static_cast<int>(state.screenLines.size()) - 1);
+}
+
+std::string ScreenLine(const ProgramState& state, int index) {
+  if (index < 1 || index > ScreenLineCount(state)) return Blank();
+  std::string line = state.screenLines[static_cast<size_t>(index)];
+  line.resize(kLineWidth, ' ');
+  return line;
+}
+
+std::string VisibleLine(const ScreenDef& def, const std::string& line) {
+  const int frozen = std::clamp(def.frozenWidth, 0, def.windowWidth);
+  std::string out = line.substr(0, std::min(line.size(), static_cast<size_t>(frozen)));
+  out.resize(static_cast<size_t>(frozen), ' ');
+  const int start = def.frozenWidth + def.firstColumn;  // 1-based
+  const int count = def.windowWidth - frozen;
+  for (int i = 0; i < count; ++i) {
+    const int p = start + i;
+    out.push_back(p >= 1 && p <= static_cast<int>(line.size()) ? line[static_cast<size_t>(p - 1)]
+                                                              : ' ');
+  }
+  return out;
+}
+
+void WriteLineCell(ProgramState& state, int index, int column, int width, const std::string& text) {
+  if (index < 1 || index > ScreenLineCount(state) || column < 1 || width < 1) return;
+  std::string& line = state.screenLines[static_cast<size_t>(index)];
+  line.resize(kLineWidth, ' ');
+  const std::string cell = FitCell(text, width);
+  for (int i = 0; i < width && column + i <= kLineWidth; ++i) {
+    line[static_cast<size_t>(column - 1 + i)] = cell[static_cast<size_t>(i)];
+  }
+}
+
+void BuildScreenLines(ProgramState& state, int screenCode) {
+  const ScreenDef& def = state.tables.Screen(screenCode);
+  const RowTexts& rows = state.tables.Rows(screenCode);
+  const int h = std::clamp(def.headerLines, 0, 4);
+  const int n = std::clamp(def.rowCount, 0, 254 - h);
+  state.screenLines.assign(static_cast<size_t>(h + n + 2), Blank());
+  for (int i = 1; i <= 4 && i <= h + n + 1; ++i) state.screenLines[static_cast<size_t>(i)] = def.frameLines[i];
+  state.screenLines[static_cast<size_t>(h + n + 1)] = def.frameLines[5];
+  for (int r = 1; r <= n; ++r) {
+    std::string line = def.frameLines[6];
+    line.resize(kLineWidth, ' ');
+    if (static_cast<size_t>(r) <= rows.size()) {
+      const std::string& text = rows[static_cast<size_t>(r - 1)];
+      const size_t end = text.find_last_not_of(' ');
+      const size_t k = std::min(end == std::string::npos ? 0 : end + 1, line.size());
+      line.replace(0, k, text, 0, k);
+    }
+    state.screenLines[static_cast<size_t>(h + r)] = line;
+  }
+}
+
+void FillScreenLines(ProgramState& state, int screenCode) {
+  const ScreenDef& def = state.tables.Screen(screenCode);
+  std::vector<FieldDef>& fields = state.tables.Fields(screenCode);
+  const CodecContext context = MakeCodecContext(state, screenCode);
+  const int h = def.headerLines;
+  for (FieldDef& field : fields) {
+    std::vector<std::string> texts;
+    int width = field.width;
+    for (int r = 1; r <= def.rowCount; ++r) {
+      width = field.width;
+      texts.push_back(DisplayField(state.image, context, field.fieldCode, r - 1, width));
+    }
+    field.width = ClampWidth(field, width);
+    for (int r = 1; r <= def.rowCount; ++r) {
+      WriteLineCell(state, h + r, field.column, field.width, texts[static_cast<size_t>(r - 1)]);
+    }
+  }
+}
+
+void DrawTableWindow(ProgramState& state, int screenCode) {
+  const ScreenDef& def = state.tables.Screen(screenCode);
+  VirtualScreen& screen = state.screen;
+  const int h = def.headerLines;
+  for (int j = 1; j <= h; ++j) {
+    PrintAt(screen, def.windowRow + j - 1, def.windowColumn, VisibleLine(def, ScreenLine(state, j)));
+  }
+  const int last = std::min(def.firstLine + def.windowDepth, ScreenLineCount(state));
+  for (int line = def.firstLine + h; line <= last; ++line) {
+    PrintAt(screen, def.windowRow + line - def.firstLine, def.windowColumn,
+            VisibleLine(def, ScreenLine(state, line)));
+  }
+}
+
+int HorizontalScrollDelta(const ScreenDef& def, const std::vector<FieldDef>& fields) {
+  if (def.cursorField < 1 || def.cursorField > static_cast<int>(fields.size())) return 0;
+  const FieldDef& field = fields[static_cast<size_t>(def.cursorField - 1)];
+  const int left = field.leftStop + def.windowColumn - def.firstColumn;
+  const int right = field.rightStop + def.windowColumn - def.firstColumn;
+  const int low = def.windowColumn + def.frozenWidth;
+  const int high = def.windowColumn + def.windowWidth;
+  int delta = 0;
+  if (low > left) delta = left - low + 1;
+  if (high < right) delta = right - high;
+  return delta;
+}
+
+int VerticalScrollDelta(const ScreenDef& def) {
+  const int r = def.cursorLine - def.firstLine + def.windowRow;
+  const int top = def.windowRow + def.headerLines;
+  const int bottom = def.windowRow + def.windowDepth - 1;
+  int delta = 0;
+  if (r > bottom) delta = r - bottom;
+  if (r < top) delta = r - top;
+  return delta;
+}
+
+DrawingColour SplitAttribute(uint8_t attribute) {
+  DrawingColour colour;
+  colour.foreground = (attribute & 0x0F) + ((attribute & 0x80) != 0 ? 16 : 0);
+  colour.background = (attribute >> 4) & 0x07;
+  return colour;
+}
+
+void InvertCells(ProgramState& state, int& row, int& column, int& width) {
+  LastHighlight& last = state.tables.lastHighlight;
+  if (width == 0) {
+    row = last.row;
+    column = last.column;
+    width = last.width;
+  }
+  last = {row, column, width};
+  VirtualScreen& screen = state.screen;
+  const int cursorRow = screen.CursorRow();
+  const int cursorColumn = screen.CursorColumn();
+  if (row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns && width > 0) {
+    const DrawingColour colour = SplitAttribute(screen.CellAttribute(row, column));
+    // A blinking cell keeps its blink; its foreground colour becomes the background.
+    const int blink = colour.foreground >= 16 ? 16 : 0;
+    if (screen.SetColor(colour.background + blink, colour.foreground & 0x0F) != 0) {
+      screen.SetColor(colour.background + blink, colour.foreground & 0x07);
+    }
+    const int end = std::min(column + width - 1, kScreenColumns);
+    std::string text;
+    for (int c = column; c <= end; ++c) text.push_back(static_cast<char>(screen.CellChar(row, c)));
+    screen.MoveCursor(row, column);
+    screen.Write(text);
+    screen.SetColor(colour.foreground, colour.background);
+  }
+  screen.MoveCursor(cursorRow, cursorColumn);
+}
+
+void TakeCellColour(ProgramState& state, int row, int column) {
+  VirtualScreen& screen = state.screen;
+  screen.MoveCursor(row, column);
+  const DrawingColour colour = SplitAttribute(screen.CellAttribute(row, column));
+  screen.SetColor(colour.foreground, colour.background);
+}
+
+CodecContext MakeCodecContext(const ProgramState& state, int screenCode) {
+  CodecContext context;
+  context.screenCode = screenCode;
+  context.channelLabels = &state.channelLabels;
+  return context;
+}
+
+std::string FitCell(const std::string& text, int width) {
+  std::string cell = text.substr(0, static_cast<size_t>(std::max(width, 0)));
+  cell.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+  return cell;
+}
 
 }  // namespace sw7240

@@ -1,14 +1,62 @@
-// The table screens: reading their definitions, building, filling and drawing the current one.
+// The current table: its lines in ScreenLines, the window that shows part of them, the
+// scrolling that keeps the cursor in view and the inverted span that marks the cursor.
+//
+// ScreenLines (state.screenLines) holds the whole table that was built last, every row and
+// not only those in view: lines 1 to 4 the frame and headings (with three header lines
+// line 4 is the first data row), then the data rows, then the bottom frame; 80 characters
+// each, index 0 unused. Drawing and printing need no codec calls; the browser keeps the
+// lines current by writing each field it edits.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "radio/codec.h"
 #include "shell/state.h"
 
 namespace sw7240 {
 
 // Reads the six screen definitions and makes the nine screens (codes 61-69).
 void LoadTableScreens(ProgramState& state);
+// Composes the lines of the screen's table (no codec calls).
 void BuildScreenLines(ProgramState& state, int screenCode);
+// Writes the codec's text into every field cell of every data row.
 void FillScreenLines(ProgramState& state, int screenCode);
+// Prints the header lines and the data lines in view, in the current drawing colour.
 void DrawTableWindow(ProgramState& state, int screenCode);
+
+// Number of lines in ScreenLines (1-based: lines 1 to this).
+int ScreenLineCount(const ProgramState& state);
+// Line `index` of ScreenLines, 80 characters; blanks outside the list.
+std::string ScreenLine(const ProgramState& state, int index);
+// What the window shows of a line: its frozen part, then the scrolled part.
+std::string VisibleLine(const ScreenDef& def, const std::string& line);
+// Writes `text` over positions column .. column + width - 1 of line `index` (padded or cut).
+void WriteLineCell(ProgramState& state, int index, int column, int width, const std::string& text);
+
+// Columns by which firstColumn must change to bring the current field's stops into view.
+int HorizontalScrollDelta(const ScreenDef& def, const std::vector<FieldDef>& fields);
+// Lines by which firstLine must change to bring the cursor row into the window.
+int VerticalScrollDelta(const ScreenDef& def);
+
+struct DrawingColour {
+  int foreground = 7;  // 0-31, 16-31 blinking
+  int background = 0;  // 0-7
+};
+// A cell attribute as drawing colours: bits 0-3 foreground, 4-6 background, 7 blink.
+DrawingColour SplitAttribute(uint8_t attribute);
+
+// Swaps foreground and background of `width` cells from (row, column); width 0 repeats the
+// last span (LastHighlight), which un-highlights it. Leaves the drawing colour at the
+// span's colours before the swap and the cursor where it was.
+void InvertCells(ProgramState& state, int& row, int& column, int& width);
+// Moves the cursor to the cell and makes its colour the drawing colour.
+void TakeCellColour(ProgramState& state, int row, int column);
+
+// What the codec needs of the program state for a screen.
+CodecContext MakeCodecContext(const ProgramState& state, int screenCode);
+// A codec text laid into a cell: padded with blanks or cut to width.
+std::string FitCell(const std::string& text, int width);
 
 }  // namespace sw7240

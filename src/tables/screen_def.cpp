@@ -1,0 +1,207 @@
+#include "tables/screen_def.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/definition_data.h"
+
+namespace sw7240 {
+
+namespace {
+
+struct FrameCharacter {
+  uint8_t cp437;
+  char32_t unicode;
+  char ascii;
+};
+
+// The fifteen box-drawing characters the screens use, in the order they are replaced.
+constexpr FrameCharacter kFrameCharacters[] = {
+    {0xC9, U'╔', '+'}, {0xCB, U'╦', '+'}, {0xD1, U'╤', '+'}, {0xBB, U'╗', '+'},
+    {0xCC, U'╠', '+'}, {0xCE, U'╬', '+'}, {0xD8, U'╪', '+'}, {0xB9, U'╣', '+'},
+    {0xC8, U'╚', '+'}, {0xCA, U'╩', '+'}, {0xCF, U'╧', '+'}, {0xBC, U'╝', '+'},
+    {0xCD, U'═', '-'}, {0xB3, U'│', '|'}, {0xBA, U'║', '|'},
+};
+
+std::string Fit(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+struct FieldRun {
+  int column;
+  int width;
+  int code;
+};
+
+}  // namespace
+
+std::string ToAsciiFrame(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    for (const FrameCharacter& f : kFrameCharacters) {
+      if (static_cast<uint8_t>(c) == f.cp437) {
+        c = f.ascii;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string Cp437FromUtf8(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+    size_t n = 1;
+    for (; n < length && i + n < text.size(); ++n) {
+      const auto next = static_cast<uint8_t>(text[i + n]);
+      if ((next & 0xC0) != 0x80) break;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    char translated = '?';
+    if (n == length && length > 1) {
+      for (const FrameCharacter& f : kFrameCharacters) {
+        if (f.unicode == code) translated = static_cast<char>(f.cp437);
+      }
+    }
+    out.push_back(translated);
+    i += n;
+  }
+  return out;
+}
+
+StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDisplay) {
+  StoredDefinition stored;
+  ScreenDef& def = stored.def;
+  def.firstLine = reader.ReadInt();
+  def.firstColumn = reader.ReadInt();
+  def.windowRow = reader.ReadInt();
+  def.windowColumn = reader.ReadInt();
+  def.windowDepth = reader.ReadInt();
+  def.windowWidth = reader.ReadInt();
+  const int cursorRow = reader.ReadInt();
+  def.cursorField = reader.ReadInt();
+  def.headerLines = reader.ReadInt();
+  def.frozenWidth = reader.ReadInt();
+  for (int i = 1; i <= 5; ++i) def.frameLines[i] = Fit(Cp437FromUtf8(reader.ReadString()), kLineWidth);
+  std::string fieldLine = Cp437FromUtf8(reader.ReadString());
+  const std::string codeLine = Cp437FromUtf8(reader.ReadString());
+  const std::string stopLine = Cp437FromUtf8(reader.ReadString());
+
+  // The fields are the runs of "#", left to right; the code line holds each one's code.
+  std::vector<FieldRun> runs;
+  for (size_t p = fieldLine.find('#'); p != std::string::npos; p = fieldLine.find('#', p)) {
+    size_t q = 0;
+    int code = 0;
+    for (; p + q < fieldLine.size() && fieldLine[p + q] == '#'; ++q) {
+      fieldLine[p + q] = ' ';
+      const char digit = p + q < codeLine.size() ? codeLine[p + q] : ' ';
+      if (digit >= '0' && digit <= '9') code = code * 10 + (digit - '0');
+    }
+    runs.push_back({static_cast<int>(p) + 1, static_cast<int>(q), code});
+    p += q;
+  }
+  std::vector<int> stops;
+  for (size_t p = 0; p < stopLine.size(); ++p) {
+    if (stopLine[p] == '*') stops.push_back(static_cast<int>(p) + 1);
+  }
+  def.frameLines[6] = Fit(fieldLine, kLineWidth);
+  def.rowCount = reader.ReadInt();
+  def.fieldCount = static_cast<int>(runs.size());
+  def.cursorLine = def.headerLines + cursorRow;
+  if (!colorDisplay) {
+    for (int i = 1; i <= 6; ++i) def.frameLines[i] = ToAsciiFrame(def.frameLines[i]);
+  }
+
+  for (int i = 0; i < def.rowCount && !reader.AtEnd(); ++i) {
+    const std::string row = Cp437FromUtf8(reader.ReadString());
+    stored.rows.push_back(colorDisplay ? row : ToAsciiFrame(row));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    FieldDef field;
+    field.column = runs[i].column;
+    field.width = runs[i].width;
+    field.fieldCode = runs[i].code;
+    field.leftStop = i < stops.size() ? stops[i] : 1;
+    field.rightStop = i + 1 < stops.size() ? stops[i + 1] + 1 : field.leftStop;
+    stored.fields.push_back(field);
+  }
+  return stored;
+}
+
+TableSet ReadTableSet(std::string_view text, bool colorDisplay) {
+  struct ScreenEntry {
+    int code;
+    int definition;
+    std::string title;
+  };
+  DefinitionReader reader(text);
+  std::vector<ScreenEntry> entries;
+  const int screenCount = reader.ReadInt();
+  for (int i = 0; i < screenCount && !reader.AtEnd(); ++i) {
+    ScreenEntry e;
+    e.code = reader.ReadInt();
+    e.definition = reader.ReadInt();
+    e.title = reader.ReadString();
+    entries.push_back(e);
+  }
+  std::vector<StoredDefinition> stored;
+  while (!reader.AtEnd() && stored.size() < kStoredDefinitionCount) {
+    stored.push_back(ReadStoredDefinition(reader, colorDisplay));
+  }
+
+  TableSet set;
+  for (const ScreenEntry& e : entries) {
+    if (!TableSet::IsTableCode(e.code) || e.definition < 1 ||
+        e.definition > static_cast<int>(stored.size())) {
+      continue;
+    }
+    const StoredDefinition& source = stored[static_cast<size_t>(e.definition - 1)];
+    ScreenDef& def = set.Screen(e.code);
+    def = source.def;
+    def.definition = e.definition;
+    // The title override goes on after any ASCII replacement, over characters 3 to 5.
+    std::string& top = def.frameLines[1];
+    for (size_t i = 0; i < e.title.size() && 2 + i < top.size(); ++i) top[2 + i] = e.title[i];
+    set.fields[static_cast<size_t>(e.definition - 1)] = source.fields;
+    set.rowTexts[static_cast<size_t>(e.definition - 1)] = source.rows;
+  }
+  return set;
+}
+
+std::vector<std::string> CheckScreenDef(const ScreenDef& def, const std::vector<FieldDef>& fields) {
+  std::vector<std::string> problems;
+  auto require = [&problems](bool ok, const char* what) {
+    if (!ok) problems.emplace_back(what);
+  };
+  require(def.definition >= 1, "no stored definition");
+  require(def.fieldCount == static_cast<int>(fields.size()) && def.fieldCount >= 1,
+          "field count does not match the fields");
+  require(def.headerLines >= 1 && def.headerLines <= 4, "header lines outside 1-4");
+  require(def.rowCount >= 1 && def.headerLines + def.rowCount + 1 <= 255, "row count");
+  require(def.windowDepth <= def.headerLines + def.rowCount, "window deeper than the table");
+  require(def.windowDepth > def.headerLines, "window shows no data row");
+  require(def.cursorLine > def.headerLines && def.cursorLine <= def.headerLines + def.rowCount,
+          "cursor row outside the data rows");
+  require(def.cursorField >= 1 && def.cursorField <= def.fieldCount, "cursor field");
+  require(def.windowRow >= 1 && def.windowRow + def.windowDepth <= 24, "window rows");
+  require(def.windowColumn >= 1 && def.windowColumn + def.windowWidth - 1 <= 80, "window columns");
+  require(def.frozenWidth >= 0 && def.frozenWidth < def.windowWidth, "frozen width");
+  require(def.firstLine >= 1 && def.firstColumn >= 1, "scroll positions");
+  for (const FieldDef& f : fields) {
+    require(f.column > def.frozenWidth && f.width >= 1 && f.width <= 10 &&
+                f.column + f.width - 1 <= kLineWidth,
+            "field outside the line");
+    require(f.leftStop >= 1 && f.rightStop > f.leftStop, "field stops");
+  }
+  return problems;
+}
+
+}  // namespace sw7240
