@@ -1,10 +1,228 @@
 #include "comm/clone_transfer.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "comm/clone_frames.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+#include "platform/terminal.h"
+#include "shell/keys.h"
+#include "shell/status.h"
+
 namespace sw7240 {
 
-int CloneTransfer(ProgramState& state, int, const std::string&, const std::string&, int, int) {
-  state.lastError = 77;
-  return 77;
+namespace {
+
+// Longest single sleep: keys of a terminal without a descriptor are polled this often.
+constexpr int kKeyPollMs = 5;
+constexpr int kLongestWaitMs = 25;
+constexpr size_t kStaleLimit = 65536;
+
+enum class Outcome { kRunning, kCompleted, kTerminated, kFailed };
+
+class CloneSession {
+ public:
+  CloneSession(ProgramState& state, int mode, SerialLine& line, const CloneTiming& timing)
+      : state_(state),
+        mode_(mode),
+        line_(line),
+        timing_(timing),
+        blocks_(state.image.Blocks()),
+        received_(state.image),
+        lastFrameMs_(state.clock().MonotonicMilliseconds()) {}
+
+  Outcome Run(const Bytes& firstFrame) {
+    DelayMilliseconds(state_, timing_.settleMs);
+    // What was waiting before the request is not for us; a bounded read, as the line may
+    // keep sending.
+    std::string stale;
+    if (line_.Read(stale, kStaleLimit).error != 0) return Outcome::kFailed;
+    Send(firstFrame);
+    while (outcome_ == Outcome::kRunning) {
+      Pass();
+      if (outcome_ == Outcome::kRunning) Wait();
+    }
+    return outcome_;
+  }
+
+  // Clone In gathers its blocks here; the caller takes it over on completion.
+  const MemoryImage& Received() const { return received_; }
+
+ private:
+  void Pass() {
+    if (std::optional<std::string> key = state_.terminal().ReadKey(0)) {
+      if (*key == KeyEsc && mode_ == kCloneIn) outcome_ = Outcome::kTerminated;
+    }
+    const int64_t now = state_.clock().MonotonicMilliseconds();
+    if (now - lastFrameMs_ > timing_.frameTimeoutMs) outcome_ = Outcome::kFailed;
+
+    Flush();
+    if (hangup_) outcome_ = Outcome::kFailed;
+    if (const size_t room = receiver_.Room(); room > 0) {
+      std::string bytes;
+      const SerialIo io = line_.Read(bytes, room);
+      receiver_.Append(bytes);
+      if (io.error != 0) outcome_ = Outcome::kFailed;
+    }
+    if (std::optional<Bytes> frame = receiver_.TakeFrame()) {
+      lastFrameMs_ = now;
+      Handle(ClassifyFrame(*frame));
+    }
+  }
+
+  void Handle(const ClassifiedFrame& frame) {
+    const bool exactEcho = frame.cut == std::string_view(lastSent_).substr(2);
+    switch (frame.kind) {
+      case FrameKind::kEchoCloneInRequest:
+        if (!exactEcho) return Fail();
+        k_ = 1;
+        return;
+      case FrameKind::kEchoCloneOutRequest:
+        if (!exactEcho) return Fail();
+        k_ = 1;
+        return SendBlock();
+      case FrameKind::kEchoCloneData:
+        if (!exactEcho) return Fail();
+        if (k_ <= BlockCount()) return SendBlock();
+        return Send(ProgramFrame(kCloneEnd));
+      case FrameKind::kRadioCloneData:
+        return Receive(frame.cut);
+      case FrameKind::kEchoCloneEnd:
+        if (!exactEcho) return Fail();
+        outcome_ = Outcome::kCompleted;
+        return;
+      case FrameKind::kRadioCloneEnd: {
+        const Bytes end{static_cast<char>(kProgramAddress), static_cast<char>(kRadioAddress),
+                        static_cast<char>(kCloneEnd), static_cast<char>(kEndOfFrame)};
+        if (mode_ != kCloneIn || frame.cut != end) return Fail();
+        outcome_ = Outcome::kCompleted;
+        return;
+      }
+      case FrameKind::kOther:
+        return Fail();
+    }
+  }
+
+  void Receive(const Bytes& cut) {
+    if (mode_ != kCloneIn || k_ < 1 || k_ > BlockCount()) return Fail();
+    const Block& block = blocks_[static_cast<size_t>(k_ - 1)];
+    const std::optional<Bytes> bytes = CheckedBlock(cut, block);
+    if (!bytes) return Fail();
+    received_.WriteBytes(block.address, *bytes);
+    ++k_;
+    ShowProgress("Receiving ", k_ - 1);
+  }
+
+  void SendBlock() {
+    ShowProgress("Sending ", k_);
+    const Block& block = blocks_[static_cast<size_t>(k_ - 1)];
+    Send(DataFrame(kRadioAddress, kProgramAddress, block.address,
+                   state_.image.ReadBytes(block.address, block.length)));
+    ++k_;
+  }
+
+  void ShowProgress(const char* what, int done) {
+    const int total = BlockCount();
+    const int shown = std::clamp(done, 0, total);
+    ShowStatus(state_, std::string(what) + std::string(static_cast<size_t>(shown), 'o') +
+                           std::string(static_cast<size_t>(total - shown), '.'));
+    state_.terminal().Present(state_.screen);
+  }
+
+  void Send(const Bytes& frame) {
+    lastSent_ = frame;
+    outgoing_ += frame;
+    Flush();
+  }
+
+  // Gives the port what it takes now; the rest goes when poll says it is writable.
+  void Flush() {
+    while (!outgoing_.empty()) {
+      const SerialIo io = line_.Write(outgoing_.data(), outgoing_.size());
+      if (io.error != 0) return Fail();
+      if (io.count == 0) return;
+      outgoing_.erase(0, io.count);
+    }
+  }
+
+  void Wait() {
+    if (receiver_.HasFrame()) return;  // the next frame is taken in the next pass
+    const int64_t now = state_.clock().MonotonicMilliseconds();
+    const int64_t untilTimeout = lastFrameMs_ + timing_.frameTimeoutMs + 1 - now;
+    const int keyboard = state_.terminal().InputDescriptor();
+    const int64_t longest = keyboard >= 0 ? kLongestWaitMs : kKeyPollMs;
+    const int timeout = static_cast<int>(std::clamp<int64_t>(untilTimeout, 0, longest));
+    LineEvents events;
+    if (line_.Wait(keyboard, !outgoing_.empty(), timeout, events).error != 0) hangup_ = true;
+    if (events.hangup && !events.readable) hangup_ = true;
+  }
+
+  void Fail() { outcome_ = Outcome::kFailed; }
+  int BlockCount() const { return static_cast<int>(blocks_.size()); }
+
+  ProgramState& state_;
+  const int mode_;
+  SerialLine& line_;
+  const CloneTiming timing_;
+  const std::vector<Block> blocks_;
+  MemoryImage received_;
+  FrameReceiver receiver_;
+  Bytes lastSent_;
+  Bytes outgoing_;
+  int k_ = 0;
+  int64_t lastFrameMs_;
+  bool hangup_ = false;
+  Outcome outcome_ = Outcome::kRunning;
+};
+
+int ResultOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kCompleted:
+      return 0;
+    case Outcome::kTerminated:
+      return 1;
+    default:
+      return 77;
+  }
+}
+
+}  // namespace
+
+void DelayMilliseconds(ProgramState& state, int64_t ms) {
+  Clock& clock = state.clock();
+  const int64_t deadline = clock.MonotonicMilliseconds() + ms;
+  for (int64_t now = clock.MonotonicMilliseconds(); now < deadline;
+       now = clock.MonotonicMilliseconds()) {
+    clock.SleepMilliseconds(deadline - now);
+  }
+}
+
+int CloneTransfer(ProgramState& state, int mode, const std::string& modelCode,
+                  const std::string& modelVersion, int port, int lineSpeed) {
+  return RunCloneTransfer(state, mode, modelCode, modelVersion, port, lineSpeed, CloneTiming{});
+}
+
+int RunCloneTransfer(ProgramState& state, int mode, const std::string& modelCode,
+                     const std::string& modelVersion, int port, int lineSpeed,
+                     const CloneTiming& timing) {
+  state.lastError = 0;
+  Outcome outcome = Outcome::kFailed;
+  if ((mode == kCloneIn || mode == kCloneOut) && state.platform.serial != nullptr &&
+      !state.image.Blocks().empty()) {
+    const Bytes first =
+        RequestFrame(mode == kCloneIn ? kCloneInRequest : kCloneOutRequest, modelCode, modelVersion);
+    SerialOpen open = state.platform.serial->Open(port, lineSpeed);
+    if (open.line) {
+      CloneSession session(state, mode, *open.line, timing);
+      outcome = session.Run(first);
+      open.line.reset();  // the port is closed before the image changes hands
+      if (outcome == Outcome::kCompleted && mode == kCloneIn) state.image = session.Received();
+    }
+  }
+  state.lastError = ResultOf(outcome);
+  return state.lastError;
 }
 
 }  // namespace sw7240

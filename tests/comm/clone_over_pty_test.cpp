@@ -1,0 +1,154 @@
+// The clone transfer through the real serial layer against the radio simulator tool on a
+// pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "comm/clone_frames.h"
+#include "comm/clone_transfer.h"
+#include "comm/simulator_process.h"
+#include "platform/clock.h"
+#include "platform/definition_data.h"
+#include "platform/serial_port.h"
+#include "platform/terminal.h"
+
+namespace sw7240 {
+namespace {
+
+// Types Esc once the status line shows `after`.
+class KeyTerminal final : public Terminal {
+ public:
+  void Present(const VirtualScreen& screen) override {
+    if (!escAfter.empty() && screen.RowText(25, 1, static_cast<int>(escAfter.size())) == escAfter) {
+      keys_.push_back("\x1B");
+      escAfter.clear();
+    }
+  }
+  std::optional<std::string> ReadKey(int) override {
+    if (keys_.empty()) return std::nullopt;
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool SupportsColor() const override { return true; }
+  std::string escAfter;
+
+ private:
+  std::deque<std::string> keys_;
+};
+
+MemoryImage PatternImage(int seed) {
+  MemoryImage image;
+  DefinitionReader map(DefinitionTableText("memory_map"));
+  ReadMemoryMap(map, image);
+  for (int a = 0; a < image.Size(); ++a) image.WriteByte(a, (a * 5 + seed) & 0xFF);
+  return image;
+}
+
+std::string CloneFileText(const MemoryImage& image) {
+  std::string text = "14280001\r\n";
+  for (const Block& b : image.Blocks()) {
+    text += HexText(DataRecord(b.address, image.ReadBytes(b.address, b.length)).substr(0, 3));
+    text += HexText(image.ReadBytes(b.address, b.length)) + "\r\n";
+  }
+  return text;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CloneOverPtyTest : public ::testing::Test {
+ protected:
+  CloneOverPtyTest() : state(Platform{}) {
+    state.platform.terminal = &terminal;
+    state.platform.clock = &clock;
+    state.image = PatternImage(9);
+    dir = testing::TempDir();
+  }
+  int Run(const test::SimulatorProcess& sim, int mode) {
+    const std::string device = sim.device();
+    TermiosSerialPorts ports([device](const char* name) -> const char* {
+      return std::string(name) == "SW7240_COM1" ? device.c_str() : nullptr;
+    });
+    state.platform.serial = &ports;
+    const int result = CloneTransfer(state, mode, "1428", "0001", 1, 4800);
+    state.platform.serial = nullptr;
+    return result;
+  }
+  std::string TempPath(const std::string& name) {
+    return dir + "/" + name + std::to_string(getpid()) + ".qlx";
+  }
+
+  KeyTerminal terminal;
+  SystemClock clock;
+  ProgramState state;
+  std::string dir;
+};
+
+TEST_F(CloneOverPtyTest, CloneInThenCloneOutMoveTheMemoryByteForByte) {
+  const MemoryImage radioMemory = PatternImage(1);
+  const std::string load = TempPath("load");
+  const std::string save = TempPath("save");
+  std::ofstream(load, std::ios::binary) << CloneFileText(radioMemory);
+
+  test::SimulatorProcess sim({"--load", load, "--save", save});
+  ASSERT_FALSE(sim.device().empty());
+  EXPECT_EQ(Run(sim, kCloneIn), 0);
+  EXPECT_EQ(state.image.Raw(), radioMemory.Raw());
+
+  const MemoryImage edited = PatternImage(2);
+  state.image = edited;
+  EXPECT_EQ(Run(sim, kCloneOut), 0);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(ReadAll(save), CloneFileText(edited));
+  std::remove(load.c_str());
+  std::remove(save.c_str());
+}
+
+TEST_F(CloneOverPtyTest, FaultsOfTheLineEndWithCloneError) {
+  struct Case {
+    std::vector<std::string> args;
+    int mode;
+  };
+  const Case cases[] = {
+      {{"--speed", "0", "--bad-checksum", "3"}, kCloneIn},
+      {{"--speed", "0", "--hang-up-after", "5"}, kCloneIn},
+      {{"--speed", "0", "--hang-up-after", "5"}, kCloneOut},
+      {{"--no-echo"}, kCloneOut},  // the one real time-out
+  };
+  for (const Case& c : cases) {
+    const MemoryImage before = state.image;
+    test::SimulatorProcess sim(c.args);
+    ASSERT_FALSE(sim.device().empty());
+    EXPECT_EQ(Run(sim, c.mode), 77) << c.args[c.args.size() - 2] << " " << c.args.back();
+    EXPECT_EQ(state.image.Raw(), before.Raw());
+  }
+}
+
+TEST_F(CloneOverPtyTest, EscAndAPortInUse) {
+  test::SimulatorProcess sim({"--speed", "0", "--garbage"});
+  ASSERT_FALSE(sim.device().empty());
+  const MemoryImage before = state.image;
+  terminal.escAfter = "Receiving ooo.";
+  EXPECT_EQ(Run(sim, kCloneIn), 1);
+  EXPECT_EQ(state.image.Raw(), before.Raw());
+
+  {
+    SerialOpen other = OpenSerialDevice(sim.device(), 4800);
+    ASSERT_TRUE(other.line) << other.reason;
+    EXPECT_EQ(Run(sim, kCloneIn), 77);
+  }
+  EXPECT_EQ(Run(sim, kCloneIn), 0) << "the port is free again, the noise is ignored";
+  EXPECT_EQ(state.image.Raw(), std::string(464, '\0')) << "the simulator starts all zeros";
+}
+
+}  // namespace
+}  // namespace sw7240

@@ -1,0 +1,298 @@
+#include "comm/clone_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "comm/clone_frames.h"
+#include "comm/simulated_line.h"
+#include "platform/definition_data.h"
+#include "support/fakes.h"
+
+namespace sw7240 {
+namespace {
+
+using test::FakeClock;
+using test::LineScript;
+using test::SimulatedPorts;
+
+// Keys typed while the transfer runs; row 25 recorded at every Present.
+class ProgressTerminal final : public Terminal {
+ public:
+  void Type(std::string key) { keys_.push_back(std::move(key)); }
+  void Present(const VirtualScreen& screen) override {
+    std::string row = screen.RowText(25, 1, 40);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (shown.empty() || shown.back() != row) shown.push_back(row);
+  }
+  std::optional<std::string> ReadKey(int) override {
+    if (keys_.empty()) return std::nullopt;
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool SupportsColor() const override { return true; }
+  size_t KeysLeft() const { return keys_.size(); }
+
+  std::vector<std::string> shown;
+
+ private:
+  std::deque<std::string> keys_;
+};
+
+MemoryImage MappedImage() {
+  MemoryImage image;
+  DefinitionReader map(DefinitionTableText("memory_map"));
+  ReadMemoryMap(map, image);
+  return image;
+}
+
+MemoryImage PatternImage(int seed) {
+  MemoryImage image = MappedImage();
+  for (int a = 0; a < image.Size(); ++a) image.WriteByte(a, (a * 7 + seed) & 0xFF);
+  return image;
+}
+
+// The first radio address at which two images differ, or -1: short failure messages.
+int FirstDifference(const MemoryImage& a, const MemoryImage& b) {
+  for (int i = 0; i < std::max(a.Size(), b.Size()); ++i) {
+    if (i >= a.Size() || i >= b.Size() || a.Raw()[static_cast<size_t>(i)] != b.Raw()[static_cast<size_t>(i)]) {
+      return i + a.ImageBase() + 1;
+    }
+  }
+  return -1;
+}
+
+Bytes Hex(const std::string& text) { return ParseHexText(text).value(); }
+
+std::vector<std::string> Progress(const std::string& what) {
+  std::vector<std::string> texts;
+  for (int k = 1; k <= 29; ++k) {
+    texts.push_back(what + std::string(static_cast<size_t>(k), 'o') +
+                    std::string(static_cast<size_t>(29 - k), '.'));
+  }
+  return texts;
+}
+
+class CloneTransferTest : public ::testing::Test {
+ protected:
+  CloneTransferTest() : state(Platform{}), radio(PatternImage(3), {}), ports(radio, clock) {
+    state.platform.terminal = &terminal;
+    state.platform.clock = &clock;
+    state.platform.serial = &ports;
+    state.image = PatternImage(100);
+    before = state.image;
+  }
+
+  void UseRadio(RadioFaults faults, MemoryImage memory = PatternImage(3)) {
+    radio = RadioSimulator(std::move(memory), faults);
+  }
+  int Run(int mode, int port = 1) {
+    const int64_t start = clock.MonotonicMilliseconds();
+    const int result = CloneTransfer(state, mode, "1428", "0001", port, 4800);
+    elapsedMs = clock.MonotonicMilliseconds() - start;
+    return result;
+  }
+
+  ProgressTerminal terminal;
+  FakeClock clock;
+  ProgramState state;
+  RadioSimulator radio;
+  SimulatedPorts ports;
+  MemoryImage before;
+  int64_t elapsedMs = 0;
+};
+
+TEST_F(CloneTransferTest, CloneInTakesTheRadioMemoryAndShowsABlockAtATime) {
+  EXPECT_EQ(Run(kCloneIn, 2), 0);
+  EXPECT_EQ(state.lastError, 0);
+  EXPECT_EQ(FirstDifference(state.image, radio.Memory()), -1);
+  EXPECT_EQ(ports.openedPort, 2);
+  EXPECT_EQ(ports.openedSpeed, 4800);
+  EXPECT_EQ(ports.sent, Hex("FEFEEEEFE214280001FD")) << "nothing but the request is sent";
+  EXPECT_EQ(terminal.shown, Progress("Receiving "));
+}
+
+TEST_F(CloneTransferTest, CloneOutSendsEveryBlockAfterTheEchoOfTheOneBefore) {
+  UseRadio({}, MappedImage());
+  Bytes expected = Hex("FEFEEEEFE314280001FD");
+  for (const Block& b : state.image.Blocks()) {
+    expected += DataFrame(kRadioAddress, kProgramAddress, b.address,
+                          state.image.ReadBytes(b.address, b.length));
+  }
+  expected += Hex("FEFEEEEFE5FD");
+
+  struct Case {
+    const char* name;
+    LineScript script;
+  };
+  Case cases[] = {{"port takes all", {}}, {"short writes and a full port", {}}};
+  cases[1].script.writeLimit = 7;
+  cases[1].script.refuseEveryOtherWrite = true;
+  for (const Case& c : cases) {
+    UseRadio({}, MappedImage());
+    ports.script = c.script;
+    ports.sent.clear();
+    terminal.shown.clear();
+    EXPECT_EQ(Run(kCloneOut), 0) << c.name;
+    EXPECT_EQ(ports.sent, expected) << c.name;
+    EXPECT_EQ(FirstDifference(radio.Memory(), state.image), -1) << c.name;
+    EXPECT_EQ(radio.ClonesStored(), 1) << c.name;
+    EXPECT_EQ(terminal.shown, Progress("Sending ")) << c.name;
+    EXPECT_EQ(FirstDifference(state.image, before), -1) << c.name;
+  }
+
+  // An echoing line with no radio behind it is all a Clone Out needs.
+  UseRadio({.silent = true});
+  ports.script = {};
+  ports.sent.clear();
+  EXPECT_EQ(Run(kCloneOut), 0);
+  EXPECT_EQ(ports.sent, expected);
+}
+
+TEST_F(CloneTransferTest, EveryFailedCloneInLeavesTheImageAsItWas) {
+  struct Case {
+    const char* name;
+    RadioFaults faults;
+    LineScript script;
+    int openError = 0;
+    bool timesOut = false;
+  };
+  Case cases[] = {
+      {"no echo", {.noEcho = true}, {}, 0, true},
+      {"silent radio", {.silent = true}, {}, 0, true},
+      {"bad checksum in block 5", {.badChecksumBlock = 5}, {}},
+      {"frame cut short in block 3", {.cutShortBlock = 3}, {}, 0, true},
+      {"hang-up after block 10", {.hangUpAfterBlock = 10}, {}},
+      {"port cannot be opened", {}, {}, 68},
+      {"request cannot be written", {}, {}},
+      {"write fails mid-way", {}, {}},
+  };
+  cases[6].script.failWriteNumber = 1;
+  cases[7].script.writeLimit = 4;
+  cases[7].script.failWriteNumber = 2;
+  for (const Case& c : cases) {
+    UseRadio(c.faults);
+    ports.script = c.script;
+    ports.openError = c.openError;
+    state.lastError = 5;
+    EXPECT_EQ(Run(kCloneIn), 77) << c.name;
+    EXPECT_EQ(state.lastError, 77) << c.name;
+    EXPECT_EQ(FirstDifference(state.image, before), -1) << c.name;
+    if (c.timesOut) {
+      EXPECT_GT(elapsedMs, 2000) << c.name;
+      EXPECT_LT(elapsedMs, 2100) << c.name;
+    } else {
+      EXPECT_LT(elapsedMs, 2000) << c.name << ": failed at once";
+    }
+  }
+}
+
+TEST_F(CloneTransferTest, CloneOutFailures) {
+  struct Case {
+    const char* name;
+    RadioFaults faults;
+    size_t sentFrames;  // frames written before the failure
+  };
+  const Case cases[] = {
+      {"no echo: only the request goes out", {.noEcho = true}, 1},
+      {"hang-up after block 10", {.hangUpAfterBlock = 10}, 12},
+  };
+  for (const Case& c : cases) {
+    UseRadio(c.faults, MappedImage());
+    ports.sent.clear();
+    EXPECT_EQ(Run(kCloneOut), 77) << c.name;
+    EXPECT_EQ(static_cast<size_t>(std::count(ports.sent.begin(), ports.sent.end(), '\xFD')),
+              c.sentFrames)
+        << c.name;
+  }
+}
+
+TEST_F(CloneTransferTest, NoisyLinesStillClone) {
+  UseRadio({.garbageBetweenFrames = true});
+  ports.script.injected = Hex("FEFEEFEEE4FD0102");  // stale bytes from before the request
+  EXPECT_EQ(Run(kCloneIn), 0);
+  EXPECT_EQ(FirstDifference(state.image, radio.Memory()), -1);
+}
+
+TEST_F(CloneTransferTest, EscEndsACloneInButNotACloneOut) {
+  ports.script.afterRead = [&](size_t total) {
+    if (total >= 500 && terminal.KeysLeft() == 0 && terminal.shown.size() < 20) terminal.Type("\x1B");
+  };
+  EXPECT_EQ(Run(kCloneIn), 1);
+  EXPECT_EQ(state.lastError, 1);
+  EXPECT_EQ(FirstDifference(state.image, before), -1);
+  EXPECT_LT(terminal.shown.size(), 29u);
+
+  ports.script.afterRead = [&](size_t total) {
+    if (total >= 300 && total < 700) terminal.Type("\x1B");
+  };
+  UseRadio({}, MappedImage());
+  EXPECT_EQ(Run(kCloneOut), 0);
+  EXPECT_EQ(FirstDifference(radio.Memory(), state.image), -1);
+  EXPECT_EQ(terminal.KeysLeft(), 0u) << "keys are read and ignored";
+}
+
+// Streams the radio could send, answering the Clone In request after its echo.
+TEST_F(CloneTransferTest, CloneInByteStreams) {
+  const MemoryImage radioMemory = PatternImage(3);
+  auto block = [&](int k, bool lower = false) {
+    const Block& b = radioMemory.Blocks()[static_cast<size_t>(k - 1)];
+    Bytes frame = DataFrame(kProgramAddress, kRadioAddress, b.address,
+                            radioMemory.ReadBytes(b.address, b.length));
+    if (lower) {
+      for (char& c : frame) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return frame;
+  };
+  const Bytes end = Hex("FEFEEFEEE5FD");
+  struct Case {
+    const char* name;
+    Bytes answer;
+    bool echo;
+    int result;
+    int blocksTaken;  // blocks of the radio in the image afterwards
+  };
+  const Case cases[] = {
+      {"end after three blocks", block(1) + block(2) + block(3) + end, true, 0, 3},
+      {"lower-case digits", block(1, true) + block(2) + end, true, 0, 2},
+      {"end at once", end, true, 0, 0},
+      {"a block out of order", block(2), true, 77, 0},
+      {"data before the echo", block(1), false, 77, 0},
+      {"echo that differs", Hex("FEFEEEEFE214280002FD"), false, 77, 0},
+      {"end frame with a byte more", block(1) + Hex("FEFEEFEEE500FD"), true, 77, 0},
+      {"unknown command", Hex("FEFEEFEEE0FD"), true, 77, 0},
+      {"odd digits though the sum matches",
+       block(1).substr(0, 45) + "0" + Hex("FD"), true, 77, 0},
+      {"a thirtieth block", [&] {
+         Bytes all;
+         for (int k = 1; k <= 29; ++k) all += block(k);
+         return all + block(29) + end;
+       }(), true, 77, 0},
+  };
+  for (const Case& c : cases) {
+    state.image = before;
+    ports.script = {};
+    ports.script.answer = c.answer;
+    ports.script.echo = c.echo;
+    EXPECT_EQ(Run(kCloneIn), c.result) << c.name;
+    MemoryImage expected = before;
+    for (int k = 1; k <= c.blocksTaken; ++k) {
+      const Block& b = expected.Blocks()[static_cast<size_t>(k - 1)];
+      expected.WriteBytes(b.address, radioMemory.ReadBytes(b.address, b.length));
+    }
+    EXPECT_EQ(FirstDifference(state.image, expected), -1) << c.name;
+  }
+}
+
+TEST_F(CloneTransferTest, WithoutSerialPortsEveryTransferFails) {
+  state.platform.serial = nullptr;
+  EXPECT_EQ(Run(kCloneIn), 77);
+  EXPECT_EQ(Run(kCloneOut), 77);
+  EXPECT_EQ(FirstDifference(state.image, before), -1);
+}
+
+}  // namespace
+}  // namespace sw7240
