@@ -541,4 +541,9 @@ int DosFiles::ReplaceFile(std::string_view dosPath, std::string_view content) co
   return 0;
 }
 
+DosFiles MakeProcessDosFiles(const char* driveSetting) {
+  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  return DosFiles(driveSetting ? driveSetting : "", cwd ? cwd.get() : "");
+}
+
 }  // namespace sw7240

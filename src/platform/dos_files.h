@@ -131,4 +131,8 @@ class DosFiles {
   std::vector<std::string> ignored_;
 };
 
+// The layer of this process: `driveSetting` is the value of SW7240_DRIVES (null when unset),
+// and the working directory is the process's own.
+DosFiles MakeProcessDosFiles(const char* driveSetting);
+
 }  // namespace sw7240

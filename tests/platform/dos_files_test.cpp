@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,19 @@ TEST(DriveMapTest, DrivesCurrentDriveAndIgnoredEntries) {
     EXPECT_EQ(files.PosixDirectory(), WithTemp(c.currentPosix, temp));
     EXPECT_EQ(files.IgnoredDriveEntries(), c.ignored);
   }
+}
+
+TEST(DriveMapTest, ProcessLayerStartsInTheWorkingDirectory) {
+  TempDir temp;
+  temp.MakeDir("d1");
+  const std::string before = std::filesystem::current_path().string();
+  std::filesystem::current_path(temp / "d1");
+  const DosFiles files = MakeProcessDosFiles(WithTemp("A=$T", temp).c_str());
+  const DosFiles plain = MakeProcessDosFiles(nullptr);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(files.DisplayDirectory(), "A:\\d1");
+  EXPECT_EQ(plain.PosixDirectory(), temp / "d1");
+  EXPECT_EQ(plain.CurrentDrive(), 'C');
 }
 
 class DosPathTest : public ::testing::Test {
