@@ -9,6 +9,7 @@
 #include "platform/terminal.h"
 #include "shell/keys.h"
 #include "shell/read_key.h"
+#include "shell/startup.h"
 #include "shell/status.h"
 #include "support/fakes.h"
 
@@ -464,6 +465,62 @@ TEST(PathCodeTest, TwoCharactersAsANumber) {
   EXPECT_EQ(LastPathCode("611X"), 1);
   EXPECT_EQ(PathCode("610010", 4), 10);
   EXPECT_EQ(PathCode("610010", 9), 0);
+}
+
+// The whole program over the real tables: start-up, then the main loop.
+class WholeProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartUp(h.state, ""); }
+  // Runs the main loop until the program ends (its status) or waits for a key the script
+  // lacks (-1).
+  int Run(std::vector<std::string> keys) {
+    h.terminal.Script(std::move(keys));
+    try {
+      for (;;) DispatchStep(h.state);
+    } catch (const test::ScriptEnded&) {
+      return -1;
+    } catch (const EndProgram& end) {
+      return end.status;
+    }
+  }
+  std::vector<Cell> WorkArea() const {
+    std::vector<Cell> cells;
+    for (int r = 1; r <= 24; ++r)
+      for (int c = 1; c <= 80; ++c) cells.push_back(h.state.screen.CellAt(r, c));
+    return cells;
+  }
+  test::Harness h;
+};
+
+TEST(WholeProgramRunTest, FileQuitEndsTheProgram) {
+  test::Harness h;
+  h.terminal.Script({std::string(KeyEsc), "F", "Q"});
+  EXPECT_EQ(RunProgram(h.state, ""), 0);
+  EXPECT_EQ(h.terminal.KeysLeft(), 0u);
+}
+
+TEST_F(WholeProgramTest, ClosedMenusLeaveTheTableAsItWas) {
+  ASSERT_EQ(Run({}), -1);
+  const std::vector<Cell> table = WorkArea();
+  EXPECT_EQ(Row(h.state, 1, 2, 18), kHint);
+
+  const std::string esc(KeyEsc);
+  Run({esc, "C", "R", std::string(KeyRight)});
+  EXPECT_EQ(h.state.menuPath, "61003033");
+  EXPECT_NE(WorkArea(), table);
+  Run({esc, esc});
+  EXPECT_EQ(h.state.menuPath, "6100");
+  Run({esc});
+  EXPECT_EQ(h.state.menuPath, "61");
+  EXPECT_EQ(WorkArea(), table) << "every cell under the menus is back";
+  EXPECT_EQ(h.state.serialPortNumber, 2);
+
+  Run({esc, "M", "I"});
+  EXPECT_EQ(h.state.menuPath, "63");
+  EXPECT_NE(WorkArea(), table);
+  Run({esc, "m", "m"});
+  EXPECT_EQ(h.state.menuPath, "61");
+  EXPECT_EQ(WorkArea(), table) << "back on the memory channel table";
 }
 
 }  // namespace
