@@ -1,7 +1,357 @@
 #include "files/file_dialog.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "files/dos_services.h"
+#include "menu/menu_draw.h"
+#include "platform/dos_files.h"
+#include "shell/keys.h"
+#include "shell/read_key.h"
+#include "shell/status.h"
+#include "tables/line_editor.h"
+#include "tables/table_view.h"
+
 namespace sw7240 {
 
-int SelectFile(ProgramState&, std::string&) { return -1; }
+namespace {
+
+constexpr int kNameRow = 3;
+constexpr int kNameColumn = 18;
+constexpr int kNameWidth = 36;
+constexpr int kNameLength = 80;
+constexpr int kListRow = 5;
+constexpr int kListColumn = 13;
+constexpr int kListRows = 10;
+constexpr size_t kListLimit = 100;
+
+std::string Trim(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Padded(std::string s, size_t width) {
+  s.resize(std::max(s.size(), width), ' ');
+  return s;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The screen shows code page 437: bytes of other encodings are shown as "?".
+std::string Printable(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  }
+  return out;
+}
+
+std::string DriveText(char letter) { return std::string(1, letter) + ":"; }
+
+std::string DateTime(const DosEntry& e) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", e.year % 100, e.month % 100, e.day % 100,
+                e.hour % 100, e.minute % 100, e.second % 100);
+  return text;
+}
+
+// A pending error, shown at once on the status line and left in LastError for the
+// dispatcher.
+void ShowPendingError(ProgramState& state, int error) {
+  state.lastError = error;
+  if (error != 0) WriteStatusRow(state, 0, 15, "ERROR: " + ErrorText(state, error));
+}
+
+bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+SplitName SplitPattern(std::string_view text) {
+  std::string path = Trim(text);
+  if (path.empty() || path.back() == ':' || IsSeparator(path.back())) path += "*.*";
+  SplitName parts = SplitPath(path);
+  parts.drive = Trim(parts.drive);
+  parts.directory = Trim(parts.directory);
+  parts.name = Trim(parts.name);
+  return parts;
+}
+
+std::string JoinPath(std::string_view drive, std::string_view directory, std::string_view name) {
+  std::string path;
+  if (!drive.empty()) path = DriveText(drive.front());
+  path += directory;
+  if (!directory.empty() && !IsSeparator(directory.back())) path += '\\';
+  path += name;
+  return path;
+}
+
+std::string ListingName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    return name.size() <= 12 ? std::string(name) : std::string(name.substr(0, 11)) + "~";
+  }
+  std::string base(name.substr(0, dot));
+  std::string extension(name.substr(dot + 1));
+  if (base.size() > 8) base = base.substr(0, 7) + "~";
+  if (extension.size() > 3) extension = extension.substr(0, 2) + "~";
+  return Padded(base, 8) + "." + extension;
+}
+
+int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entries, std::string_view pattern) {
+  entries.clear();
+  std::vector<DosEntry> found;
+  if (const int error = state.files().ReadDirectory(found); error != 0) return error;
+  const std::string upperPattern = Upper(std::string(pattern));
+  const std::string blankTime(17, ' ');
+  using Kind = DirectoryEntry::Kind;
+
+  size_t files = 0;
+  for (const DosEntry& e : found) {
+    if (e.isDirectory || files == kListLimit || !MatchesPattern(upperPattern, e.name)) continue;
+    entries.push_back({Kind::kFile, e.name, Padded(Printable(ListingName(e.name)), 13) + DateTime(e)});
+    ++files;
+  }
+  // Subdirectories and drives have a limit of their own, so a folder full of files can
+  // still be left.
+  size_t directories = 0;
+  for (const DosEntry& e : found) {
+    if (!e.isDirectory) continue;
+    if (e.name == "..") {
+      entries.push_back({Kind::kParent, e.name, Padded("..", 13) + blankTime});
+    } else if (directories < kListLimit) {
+      entries.push_back({Kind::kDirectory, e.name, Padded("\\" + Printable(ListingName(e.name)), 13) + DateTime(e)});
+      ++directories;
+    }
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!state.driveAvailable[static_cast<size_t>(letter - 'A')]) continue;
+    entries.push_back({Kind::kDrive, std::string(1, letter), Padded("[-" + std::string(1, letter) + "-]", 13) + blankTime});
+  }
+  return 0;
+}
+
+std::string ListBox(ProgramState& state, int& selected, int& top, const std::string& title,
+                    const std::vector<std::string>& lines, int visibleRows, int foreground, int background) {
+  VirtualScreen& screen = state.screen;
+  const int row = screen.CursorRow();
+  const int column = screen.CursorColumn();
+  size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  const int w = static_cast<int>(width);
+  const int count = static_cast<int>(lines.size());
+
+  screen.SetColor(foreground, background);
+  DrawBox(state, row, column, row + visibleRows + 1, column + w + 1);
+  if (!Trim(title).empty() && width >= 2) {
+    screen.MoveCursor(row, column + 1);
+    screen.Write("[" + title.substr(0, width - 2) + "]");
+  }
+  selected = std::clamp(selected, 0, std::max(0, count - 1));
+  top = std::clamp(top, std::max(0, selected - visibleRows + 1), selected);
+  screen.SetCursor(false);
+  for (;;) {
+    for (int i = 0; i < visibleRows; ++i) {
+      screen.SetColor(foreground, background);
+      screen.MoveCursor(row + 1 + i, column + 1);
+      screen.Write(top + i < count ? Padded(lines[static_cast<size_t>(top + i)], width) : std::string(width, ' '));
+    }
+    if (count > 0) {
+      int r = row + 1 + selected - top;
+      int c = column + 1;
+      int span = w;
+      InvertCells(state, r, c, span);
+    }
+    screen.MoveCursor(row, column);
+    const std::string key = ReadKey(state);
+    if (key == KeyDown || key == KeyCtrlX) {
+      if (selected < count - 1 && ++selected >= top + visibleRows) ++top;
+    } else if (key == KeyUp || key == KeyCtrlE) {
+      if (selected > 0 && --selected < top) --top;
+    } else {
+      screen.SetColor(foreground, background);
+      return key;
+    }
+  }
+}
+
+std::string BrowseDirectory(ProgramState& state, const std::string& pattern) {
+  VirtualScreen& screen = state.screen;
+  const int row = screen.CursorRow();
+  const int column = screen.CursorColumn();
+  const char rememberedDrive = GetCurrentDrive(state);
+  std::string rememberedDirectory;
+  if (GetCurrentDirectory(state, rememberedDirectory) != 0) return pattern;
+
+  const SplitName parts = SplitPattern(pattern);
+  char letter = parts.drive.empty() ? rememberedDrive
+                                    : static_cast<char>(std::toupper(static_cast<unsigned char>(parts.drive[0])));
+  if (!IsDriveLetter(letter) || !state.driveAvailable[static_cast<size_t>(letter - 'A')]) return pattern;
+
+  std::string result = pattern;
+  int pendingError = 0;
+  std::string directory;
+  std::vector<DirectoryEntry> entries;
+  int error = SelectDrive(state, DriveText(letter));
+  if (error == 0) error = GetCurrentDirectory(state, directory);
+  if (error == 0) error = ReadDirectoryListing(state, entries, parts.name);
+  pendingError = error;
+
+  int selected = 0;
+  int top = 0;
+  while (error == 0) {
+    std::vector<std::string> lines;
+    lines.reserve(entries.size());
+    for (const DirectoryEntry& e : entries) lines.push_back(e.display);
+    screen.MoveCursor(row, column);
+    const std::string key =
+        ListBox(state, selected, top, JoinPath(DriveText(letter), directory, parts.name), lines, kListRows, 7, 0);
+    if (key == KeyEsc) break;
+    if (key != KeyEnter || entries.empty()) continue;
+
+    const DirectoryEntry entry = entries[static_cast<size_t>(selected)];
+    if (entry.kind == DirectoryEntry::Kind::kFile) {
+      result = JoinPath(DriveText(letter), directory, entry.name);
+      break;
+    }
+    // Move to the drive or directory; when that or its listing fails, stay where we were.
+    const char oldLetter = letter;
+    const std::string oldDirectory = directory;
+    int moveError;
+    if (entry.kind == DirectoryEntry::Kind::kDrive) {
+      letter = entry.name[0];
+      moveError = SelectDrive(state, entry.name);
+    } else {
+      moveError = ChangeDirectory(state, entry.kind == DirectoryEntry::Kind::kParent ? ".." : entry.name);
+    }
+    if (moveError == 0) moveError = GetCurrentDirectory(state, directory);
+    std::vector<DirectoryEntry> next;
+    if (moveError == 0) moveError = ReadDirectoryListing(state, next, parts.name);
+    if (moveError != 0) {
+      if (letter != oldLetter) {
+        SelectDrive(state, DriveText(oldLetter));
+      } else {
+        ChangeDirectory(state, DriveText(oldLetter) + oldDirectory);
+      }
+      letter = oldLetter;
+      directory = oldDirectory;
+      pendingError = moveError;
+      ShowPendingError(state, moveError);
+      continue;
+    }
+    pendingError = 0;
+    entries = std::move(next);
+    selected = 0;
+    top = 0;
+  }
+
+  int restoreError = SelectDrive(state, DriveText(rememberedDrive));
+  if (restoreError == 0) restoreError = ChangeDirectory(state, DriveText(rememberedDrive) + rememberedDirectory);
+  ShowPendingError(state, restoreError != 0 ? restoreError : pendingError);
+  return result;
+}
+
+int SelectFile(ProgramState& state, std::string& name) {
+  VirtualScreen& screen = state.screen;
+  std::string text = Trim(name);
+  const char rememberedDrive = GetCurrentDrive(state);
+  std::string rememberedDirectory;
+  if (const int error = GetCurrentDirectory(state, rememberedDirectory); error != 0) return error;
+
+  screen.SetColor(7, 0);
+  DrawClearedBox(state, 2, 10, 2, 46);
+  auto showLabel = [&] {
+    screen.SetColor(7, 0);
+    screen.MoveCursor(kNameRow, 12);
+    screen.Write("FILE: ");
+  };
+  showLabel();
+  auto cursorShape = [&] {
+    if (state.tables.overwriteMode) {
+      screen.SetCursor(true, 1, 15);
+    } else {
+      screen.SetCursor(true, 6, 15);
+    }
+  };
+
+  int cursor = static_cast<int>(text.size()) + 1;
+  std::string key;
+  if (Upper(text).ends_with("NONAME.QLX")) {
+    screen.MoveCursor(kNameRow, kNameColumn);
+    screen.Write(text.substr(0, kNameWidth));
+    screen.MoveCursor(kNameRow, kNameColumn + std::min(static_cast<int>(text.size()), kNameWidth));
+    cursorShape();
+    key = ReadKey(state);
+    // A typed character replaces the offered default name.
+    if (key.size() == 1 && key[0] >= ' ' && key[0] <= 'z') {
+      text = key;
+      cursor = 2;
+      key.clear();
+    }
+  }
+
+  std::string allowed;
+  for (int c = 32; c <= 127; ++c) allowed.push_back(static_cast<char>(c));
+
+  bool largeBox = false;
+  int result = 1;
+  for (;;) {
+    // Room for the whole text: a name from the listing or a long current name is never cut.
+    const int maxLength = std::max(kNameLength, static_cast<int>(text.size()) + 1);
+    std::string field = text;
+    int scroll = 1;
+    screen.SetColor(7, 0);
+    screen.MoveCursor(kNameRow, kNameColumn);
+    const std::string ended = EditLine(state, field, maxLength, kNameWidth, cursor, scroll, key, allowed);
+    key.clear();
+    text = Trim(field);
+    if (ended == KeyEsc) {
+      result = 1;
+      break;
+    }
+    if (ended != KeyEnter) {
+      cursor = static_cast<int>(text.size()) + 1;
+      continue;
+    }
+    // A full field may have lost characters pushed out at its end.
+    if (static_cast<int>(field.size()) >= maxLength && field[static_cast<size_t>(maxLength - 1)] != ' ') {
+      result = 64;
+      break;
+    }
+    const SplitName parts = SplitPattern(text);
+    if (!parts.name.empty() && parts.name.find_first_of("*?") == std::string::npos) {
+      if (text.find('.') == std::string::npos) text += ".qlx";
+      name = text;
+      result = 0;
+      break;
+    }
+    if (!largeBox) {
+      screen.SetColor(7, 0);
+      DrawClearedBox(state, 2, 10, 16, 46);
+      DrawClearedBox(state, 2, 10, 2, 46);
+      largeBox = true;
+    }
+    showLabel();
+    const std::string pattern = JoinPath(parts.drive, parts.directory, parts.name);
+    screen.Write(Padded(pattern.size() > kNameWidth ? pattern.substr(pattern.size() - kNameWidth) : pattern,
+                        kNameWidth));
+    screen.MoveCursor(kListRow, kListColumn);
+    text = BrowseDirectory(state, pattern);
+    cursor = static_cast<int>(text.size()) + 1;
+  }
+
+  const int pending = state.lastError;
+  int restoreError = SelectDrive(state, DriveText(rememberedDrive));
+  if (restoreError == 0) restoreError = ChangeDirectory(state, DriveText(rememberedDrive) + rememberedDirectory);
+  state.lastError = result > 1 ? result : (restoreError != 0 ? restoreError : pending);
+  screen.SetCursor(false);
+  return result;
+}
 
 }  // namespace sw7240
