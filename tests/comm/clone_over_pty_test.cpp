@@ -41,6 +41,8 @@ class KeyTerminal final : public Terminal {
   std::deque<std::string> keys_;
 };
 
+std::string SimulatorPath() { return std::string(SW7240_TOOLS_DIR) + "/radio_sim"; }
+
 MemoryImage PatternImage(int seed) {
   MemoryImage image;
   DefinitionReader map(DefinitionTableText("memory_map"));
@@ -99,7 +101,7 @@ TEST_F(CloneOverPtyTest, CloneInThenCloneOutMoveTheMemoryByteForByte) {
   const std::string save = TempPath("save");
   std::ofstream(load, std::ios::binary) << CloneFileText(radioMemory);
 
-  test::SimulatorProcess sim({"--load", load, "--save", save});
+  test::SimulatorProcess sim(SimulatorPath(), {"--load", load, "--save", save});
   ASSERT_FALSE(sim.device().empty());
   EXPECT_EQ(Run(sim, kCloneIn), 0);
   EXPECT_EQ(state.image.Raw(), radioMemory.Raw());
@@ -126,7 +128,7 @@ TEST_F(CloneOverPtyTest, FaultsOfTheLineEndWithCloneError) {
   };
   for (const Case& c : cases) {
     const MemoryImage before = state.image;
-    test::SimulatorProcess sim(c.args);
+    test::SimulatorProcess sim(SimulatorPath(), c.args);
     ASSERT_FALSE(sim.device().empty());
     EXPECT_EQ(Run(sim, c.mode), 77) << c.args[c.args.size() - 2] << " " << c.args.back();
     EXPECT_EQ(state.image.Raw(), before.Raw());
@@ -134,7 +136,7 @@ TEST_F(CloneOverPtyTest, FaultsOfTheLineEndWithCloneError) {
 }
 
 TEST_F(CloneOverPtyTest, EscAndAPortInUse) {
-  test::SimulatorProcess sim({"--speed", "0", "--garbage"});
+  test::SimulatorProcess sim(SimulatorPath(), {"--speed", "0", "--garbage"});
   ASSERT_FALSE(sim.device().empty());
   const MemoryImage before = state.image;
   terminal.escAfter = "Receiving ooo.";

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,12 @@ namespace sw7240::test {
 
 class SimulatorProcess {
  public:
-  // Starts radio_sim with `args` and reads the device path it prints; device() is empty
-  // when it did not start within a few seconds.
-  explicit SimulatorProcess(const std::vector<std::string>& args) {
+  // Starts the radio_sim binary at `program` with `args` and reads the device path it
+  // prints; device() is empty when it did not start within a few seconds.
+  SimulatorProcess(const std::string& program, const std::vector<std::string>& args) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> words{std::string(SW7240_TOOLS_DIR) + "/radio_sim"};
+    std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
