@@ -23,7 +23,7 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool IsTableCode(int code) { return code >= 61 && code <= 69; }
+bool IsTableCode(int code) { return TableSet::IsTableCode(code); }
 
 // Back to the current table with every menu closed. The first code is always the table's;
 // a path that a malformed script left without one falls back on HomePath.
