@@ -1,12 +1,281 @@
+// The MEMORY CHANNEL screen: 24 memory channels and the CALL, CH16, DSCM and DSCS slots,
+// each a 3-byte record (channel code, low byte first, and a flags byte); three of them
+// carry a check byte that makes the four bytes add up to 255.
+#include <iterator>
+
+#include "radio/cell_entry.h"
+#include "radio/channel_labels.h"
 #include "radio/codec.h"
 
 namespace sw7240 {
+namespace {
 
-std::string DisplayMemoryChannelCell(const MemoryImage&, const std::string&, int, int, int width) {
-  return std::string(static_cast<size_t>(width > 0 ? width : 0), ' ');
+constexpr int kChannelWidth = 8;
+constexpr int kRows = 16;
+
+constexpr const char* kRegularOptions = "INT  16 USA  16 WX    1 INHIBIT ";
+constexpr const char* kChannel16Options = "INT  16 USA  16      16 ";
+constexpr const char* kChannel70Options = "INT  70 USA  70      70 ";
+
+struct Slot {
+  int record = -1;               // address of the record; -1: the row has no slot
+  const char* options = kRegularOptions;
+  bool checked = false;          // a check byte follows the record; no INHIBIT or WX here
+  bool lockOut = true;           // the slot has a LOCK-OUT cell
+};
+
+constexpr Slot Memory(int channel) { return {.record = 0x150 + 3 * channel}; }
+
+// The right half: memory channels 16-23, then the special slots.
+constexpr Slot kRightSlots[kRows] = {
+    Memory(16), Memory(17), Memory(18), Memory(19), Memory(20), Memory(21), Memory(22),
+    Memory(23), {}, {}, {},
+    {.record = 0x198, .lockOut = false},                                          // CALL
+    {.record = 0x12C, .options = kChannel16Options, .checked = true, .lockOut = false},  // CH16
+    {.record = 0x006, .options = kChannel70Options, .checked = true, .lockOut = false},  // DSCM
+    {.record = 0x00A, .options = kChannel16Options, .checked = true, .lockOut = false},  // DSCS
+    {},
+};
+
+Slot SlotOf(int fieldCode, int row) {
+  if (row < 0 || row >= kRows) return {};
+  if (fieldCode >= 0 && fieldCode <= 4) return Memory(row);
+  if (fieldCode >= 5 && fieldCode <= 9) return kRightSlots[row];
+  return {};
 }
-std::string EditMemoryChannelCell(MemoryImage&, const std::string&, CellEditor&, int, int,
-                                  std::string&, std::string key) {
+
+// Flags byte: bits 0-2 DUP, LOW PWR, LOCK-OUT; bit 3 inhibited; the high nibble the plan.
+constexpr int kKeptFlags = 0x07;
+constexpr int kInhibited = 0x08;
+constexpr int kWxBit = 0x20;
+constexpr int kTypeWx = 0x20;
+constexpr int kTypeUsa = 0x40;
+constexpr int kTypeInt = 0x80;
+constexpr int kInhibitedCode = 32;  // channel 16, stored with an inhibited slot
+constexpr int kInhibitedFlags = 0x09;
+constexpr int kLastDuplexCode = 232;  // channel 116
+constexpr int kWxChannels = 10;
+
+struct Record {
+  int code;   // signed 16-bit
+  int flags;
+};
+
+Record ReadRecord(const MemoryImage& image, int address) {
+  return {ReadSigned16(image, address), image.ReadByte(address + 2)};
+}
+
+void WriteRecord(MemoryImage& image, int address, int code, int flags) {
+  WriteWord(image, address, code);
+  image.WriteByte(address + 2, flags);
+}
+
+void UpdateCheckByte(MemoryImage& image, const Slot& slot) {
+  if (!slot.checked) return;
+  int sum = 0;
+  for (int i = 0; i < 3; ++i) sum += image.ReadByte(slot.record + i);
+  image.WriteByte(slot.record + 3, 255 - sum % 256);
+}
+
+// The types of a record: the word that names each in an entry and the prefix it shows
+// before a channel label. The last one, without a word, is the plain channel.
+struct Plan {
+  int type;
+  const char* word;
+  const char* prefix;
+};
+constexpr Plan kPlans[] = {
+    {kTypeInt, "INT", "INT "}, {kTypeUsa, "USA", "USA "}, {kTypeWx, "WX", "WX  "}, {0x00, "", "    "}};
+
+bool IsWx(int flags) { return (flags & 0xF0) == kTypeWx; }
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string ChannelText(const Record& r, const std::string& labels) {
+  if ((r.flags & kInhibited) != 0) return "INHIBIT ";
+  // A WX channel shows its number, code + 1, in the last four places.
+  if (IsWx(r.flags)) return "WX  " + RightAligned(std::to_string(r.code + 1) + " ", 4);
+  const int code = r.code >= 0 && r.code < kChannelCodeCount ? r.code : kInhibitedCode;
+  std::string label = ChannelLabel(labels, code);
+  if (label.size() != 4) label = "????";
+  // Any other type nibble shows the label alone.
+  for (const Plan& plan : kPlans) {
+    if ((r.flags & 0xF0) == plan.type) return plan.prefix + label;
+  }
+  return "    " + label;
+}
+
+enum class Column { kNone, kChannel, kLockOut, kLowPower, kDuplex };
+
+Column ColumnOf(int fieldCode) {
+  switch (fieldCode % 5) {
+    case 0: return Column::kChannel;
+    case 2: return Column::kLockOut;
+    case 3: return Column::kLowPower;
+    case 4: return Column::kDuplex;
+    default: return Column::kNone;
+  }
+}
+
+constexpr int FlagBit(Column column) {
+  return column == Column::kLockOut ? 2 : column == Column::kLowPower ? 1 : 0;
+}
+
+bool Applies(const MemoryImage& image, const std::string& labels, const Slot& slot,
+             Column column) {
+  if (slot.record < 0 || column == Column::kNone) return false;
+  const Record r = ReadRecord(image, slot.record);
+  switch (column) {
+    case Column::kChannel: return true;
+    case Column::kLockOut: return slot.lockOut;
+    case Column::kLowPower: return (r.flags & kWxBit) == 0;
+    case Column::kDuplex:
+      // Duplex only for the plain numbered channels 0-116; the range is tested first.
+      return (r.flags & kWxBit) == 0 && r.code >= 0 && r.code <= kLastDuplexCode &&
+             !Contains(ChannelLabel(labels, r.code), "A");
+    case Column::kNone: break;
+  }
+  return false;
+}
+
+// A label typed after a plan (16, 16a, F1): blanks around it dropped, a blank appended
+// unless it ends in "A", right-aligned in four places. Empty when it is longer than a label.
+std::string TypedLabel(std::string_view text) {
+  std::string label = Trimmed(text);
+  if (label.empty() || label.back() != 'A') label += ' ';
+  if (label.size() > 4) return {};
+  return RightAligned(label, 4);
+}
+
+// One step of the channel chooser on the entry text t. Returns the key that ended it, or an
+// empty key when the slot refuses the choice.
+std::string ChooseMemoryChannel(CellEditor& editor, const std::string& labels, const Slot& slot,
+                                std::string& t, std::string key) {
+  const std::string list = slot.options;
+  const int w = kChannelWidth;
+  const int count = static_cast<int>(list.size()) / w;
+  editor.ShowCell(t);
+  if (key == kCellEsc || key == kCellEnter) return key;
+  if (key == kCellSpace || key == kCellBackspace) {
+    // Options are found by their first four characters; an entry that starts none of them
+    // steps to the first option with Space and to the last with Backspace.
+    const int p = FindListEntry(list, t.substr(0, 4));
+    int index = (p > 0 && (p - 1) % w == 0) ? (p - 1) / w : -1;
+    if (key == kCellSpace) {
+      index = index < 0 || index + 1 >= count ? 0 : index + 1;
+    } else {
+      index = index <= 0 ? count - 1 : index - 1;
+    }
+    t = list.substr(static_cast<size_t>(index * w), static_cast<size_t>(w));
+    return key;
+  }
+  const char typed = UpperKey(key);
+  if (typed == 0 || !Contains("0123456789AFLCEPINTUSAPRVWX INHIBIT", std::string(1, typed))) {
+    return key;
+  }
+  // A digit keeps the plan already shown: typing 70 on "INT  16 " gives INT 70.
+  const bool keepPlan = typed >= '0' && typed <= '9' && !Contains(t, "INHIBIT");
+  const std::string initial = keepPlan ? t.substr(0, 3) + std::string(w - 3, ' ') : std::string();
+  const std::string entry =
+      editor.EditLine(w, 0, PrintableCharacters(), key, initial, keepPlan ? 5 : 1);
+  if (key != kCellEnter) return key;
+  const std::string e = UpperCased(Trimmed(entry));
+  if (e.starts_with("INHIBIT")) {
+    if (slot.checked) return {};
+    t = "INHIBIT ";
+    return key;
+  }
+  if (e.starts_with("WX")) {
+    if (slot.checked) return {};
+    const auto n = ParseEntryNumber(e.substr(2), {.maxIntegerDigits = 2});
+    if (n && n->integer >= 1 && n->integer <= kWxChannels) {
+      t = "WX" + RightAligned(std::to_string(n->integer) + " ", w - 2);
+    }
+    return key;
+  }
+  std::string prefix = "    ";
+  std::string labelText;
+  if (e.starts_with("INT") || e.starts_with("USA")) {
+    prefix = e.substr(0, 3) + " ";
+    labelText = e.substr(3);
+  } else {
+    const size_t space = e.find(' ');
+    labelText = space == std::string::npos ? e : e.substr(space + 1);
+  }
+  const std::string label = TypedLabel(labelText);
+  if (!label.empty() && FindListEntry(labels, label) != 0) t = prefix + label;
+  return key;
+}
+
+// Writes the record for the entry text t; nothing when t names no channel.
+void EncodeChannel(MemoryImage& image, const std::string& labels, const Slot& slot,
+                   const std::string& t) {
+  const int flags = image.ReadByte(slot.record + 2);
+  if (Contains(t, "INHIBIT")) {
+    WriteRecord(image, slot.record, kInhibitedCode, kInhibitedFlags);
+    return;
+  }
+  const std::string last4 = t.size() >= 4 ? t.substr(t.size() - 4) : t;
+  const Plan* plan = &kPlans[std::size(kPlans) - 1];
+  for (const Plan& candidate : kPlans) {
+    if (*candidate.word != '\0' && Contains(t, candidate.word)) {
+      plan = &candidate;
+      break;
+    }
+  }
+  if (plan->type == kTypeWx) {
+    const auto n = ParseEntryNumber(last4, {.maxIntegerDigits = 2});
+    if (!n || n->integer < 1 || n->integer > kWxChannels) return;
+    WriteRecord(image, slot.record, n->integer - 1, (flags & kKeptFlags) | kTypeWx);
+    return;
+  }
+  const int p = FindListEntry(labels, last4);
+  if (p == 0) return;
+  WriteRecord(image, slot.record, (p - 1) / 4, (flags & kKeptFlags) | plan->type);
+  return;
+}
+
+}  // namespace
+
+std::string DisplayMemoryChannelCell(const MemoryImage& image, const std::string& channelLabels,
+                                     int fieldCode, int row, int width) {
+  const Slot slot = SlotOf(fieldCode, row);
+  const Column column = ColumnOf(fieldCode);
+  if (!Applies(image, channelLabels, slot, column)) {
+    return std::string(static_cast<size_t>(width > 0 ? width : 0), '-');
+  }
+  if (column == Column::kChannel) {
+    return ChannelText(ReadRecord(image, slot.record), channelLabels);
+  }
+  return DisplayFlagCell(image, fieldCode, FlagBit(column), slot.record + 2);
+}
+
+std::string EditMemoryChannelCell(MemoryImage& image, const std::string& channelLabels,
+                                  CellEditor& editor, int fieldCode, int row,
+                                  std::string& cellText, std::string key) {
+  const Slot slot = SlotOf(fieldCode, row);
+  const Column column = ColumnOf(fieldCode);
+  if (!Applies(image, channelLabels, slot, column)) return key;
+  if (column == Column::kChannel) {
+    const Record before = ReadRecord(image, slot.record);
+    const std::string shown = ChannelText(before, channelLabels);
+    cellText = shown;
+    key = ChooseMemoryChannel(editor, channelLabels, slot, cellText, key);
+    // Enter writes back what is shown. A WX code beyond the ten channels (from a loaded
+    // image) may show cut to its cell and would not come back as it was: it stays untouched.
+    const bool strayWx = IsWx(before.flags) && (before.flags & kInhibited) == 0 &&
+                              (before.code < 0 || before.code >= kWxChannels);
+    if (KeyAccepts(key) && !(strayWx && cellText == shown)) {
+      EncodeChannel(image, channelLabels, slot, cellText);
+    }
+  } else {
+    cellText = DisplayFlagCell(image, fieldCode, FlagBit(column), slot.record + 2);
+    key = EditFlagCell(image, editor, fieldCode, FlagBit(column), slot.record + 2, cellText, key);
+  }
+  // Every edit of a protected slot leaves its check byte right, stored or not.
+  UpdateCheckByte(image, slot);
   return key;
 }
 
