@@ -1,0 +1,69 @@
+// Turns the bytes a terminal sends into DOS keys.
+//
+// A DOS key is one character, or the character 0 followed by the PC scan code of an
+// extended key (Up "\0H", F1 "\0;", ...). The decoder knows the escape sequences of xterm,
+// the Linux console, tmux, screen and rxvt in both cursor-key modes, and maps keys with
+// Shift, Ctrl or Alt held to the plain key. It holds no clock: it is given the time of each
+// byte, and told when time has passed without one, so that it can tell Esc pressed alone
+// (no byte for kLoneEscapeMs) from the start of a sequence.
+//
+// What never comes out: an unknown or broken sequence (dropped whole, never as text and
+// never as Esc), Alt with a character (ESC x: dropped), bytes that are not UTF-8, and
+// non-ASCII characters that code page 437 cannot show. Non-ASCII characters that it can
+// show (é, ü, £, ...) come out as their code page 437 byte.
+//
+// Other mappings: 127 (the usual Backspace) gives 8; byte 0 (Ctrl+Space) gives "\0\x03"
+// as on DOS; Shift+Tab gives "\0\x0F"; F11 and F12 give "\0\x85" and "\0\x86"; the
+// keypad in application mode gives its digits, operators and Enter (13).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace sw7240 {
+
+class KeyDecoder {
+ public:
+  // Esc alone: how long no further byte may come.
+  static constexpr int64_t kLoneEscapeMs = 25;
+  // A sequence or character begun but not finished is dropped after this long.
+  static constexpr int64_t kUnfinishedMs = 100;
+
+  // Feeds one byte that arrived at nowMs (milliseconds on any clock that never goes back).
+  void Add(uint8_t byte, int64_t nowMs);
+  // Tells the decoder that it is nowMs; a lone Esc or an unfinished sequence whose time is
+  // up is settled.
+  void Timeout(int64_t nowMs);
+  // The next whole key, oldest first; nullopt when none is complete.
+  std::optional<std::string> Next();
+  // When Timeout must be called to settle what is held, or nullopt when nothing is held.
+  std::optional<int64_t> Deadline() const;
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kMouse, kUtf8 };
+
+  void Ground(uint8_t byte);
+  void Escape(uint8_t byte);
+  void Csi(uint8_t byte);
+  void Ss3(uint8_t byte);
+  void Utf8(uint8_t byte);
+  // Settles what is held as if its time were up.
+  void Settle();
+  void Emit(std::string key);
+  void Reset();
+
+  State state_ = State::kGround;
+  std::string params_;        // parameter bytes of CSI and SS3 sequences
+  bool overflow_ = false;     // more parameter bytes than any key has: dropped at the end
+  bool doubleEscape_ = false;  // ESC ESC: rxvt's Alt prefix, or Esc pressed twice
+  bool altHeld_ = false;      // the character being read came after ESC: dropped
+  int remaining_ = 0;         // bytes still due (UTF-8 continuation, mouse report)
+  int utf8Length_ = 0;
+  char32_t codePoint_ = 0;
+  int64_t lastByteMs_ = 0;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace sw7240
