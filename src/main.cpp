@@ -1,14 +1,26 @@
 // sw7240: wires the real platform to the program.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
 #include "cli/options.h"
+#include "platform/real_platform.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   if (sw7240::IsOptionCommandLine(words)) return sw7240::RunCliOptionsOnRealPlatform(words);
-  std::fputs("sw7240: the terminal view is not built yet\n", stderr);
-  return 2;
+  if (!sw7240::StandardStreamsAreTerminal(stderr)) return 2;
+  try {
+    sw7240::RealPlatform real;  // gives the terminal back when it goes, however we leave
+    sw7240::ProgramState state(real.Interfaces());
+    return sw7240::RunProgram(state, sw7240::DosCommandLine(words));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sw7240: %s\n", e.what());
+  } catch (...) {
+    std::fputs("sw7240: internal error\n", stderr);
+  }
+  return 1;
 }

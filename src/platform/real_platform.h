@@ -1,0 +1,25 @@
+// The real platform the program runs on: one object that owns every real service and hands
+// the program its interfaces. main builds it, and it gives everything back when destroyed.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/tty_terminal.h"
+
+namespace sw7240 {
+
+struct RealPlatform {
+  // Takes the terminal (throws std::runtime_error with a message for the user when it cannot).
+  RealPlatform() = default;
+  Platform Interfaces();
+
+  SystemClock clock;
+  TtyTerminal terminal{clock};
+};
+
+// True when standard input and output are terminals; otherwise says so in one line on err.
+bool StandardStreamsAreTerminal(std::FILE* err);
+
+}  // namespace sw7240
