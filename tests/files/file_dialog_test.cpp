@@ -1,10 +1,7 @@
 #include "files/file_dialog.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <ctime>
 #include <filesystem>
 
 #include "files/clone_file.h"
@@ -149,16 +146,7 @@ TEST_F(FileDialogTest, ListingHasMatchingFilesThenDirectoriesThenDrives) {
 }
 
 TEST_F(FileDialogTest, DatesAndTimesComeFromTheEntry) {
-  std::tm when{};
-  when.tm_year = 93;
-  when.tm_mon = 4;
-  when.tm_mday = 21;
-  when.tm_hour = 14;
-  when.tm_min = 7;
-  when.tm_sec = 36;
-  when.tm_isdst = -1;
-  const timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, (tmp / "a/boat.qlx").c_str(), times, 0), 0);
+  ASSERT_TRUE(tmp.SetModified("a/boat.qlx", 1993, 5, 21, 14, 7, 36));
   std::vector<DirectoryEntry> entries;
   ASSERT_EQ(ReadDirectoryListing(h.state, entries, "BOAT.QLX"), 0);
   EXPECT_EQ(entries[0].display, "boat    .qlx 93-05-21 14:07:36");

@@ -230,16 +230,7 @@ TEST(ErrorNumberTest, ErrnoToProgramNumbers) {
 
 TEST_F(DosPathTest, DirectoryListing) {
   temp.Write("Dir/Big.QLX", std::string(1170, 'x'));
-  std::tm when{};
-  when.tm_year = 93;
-  when.tm_mon = 4;
-  when.tm_mday = 21;
-  when.tm_hour = 14;
-  when.tm_min = 7;
-  when.tm_sec = 36;
-  when.tm_isdst = -1;
-  const timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, (temp / "Dir/Big.QLX").c_str(), times, 0), 0);
+  ASSERT_TRUE(temp.SetModified("Dir/Big.QLX", 1993, 5, 21, 14, 7, 36));
 
   DosFiles files(WithTemp("A=$T", temp), temp.path());
   std::vector<DosEntry> entries;

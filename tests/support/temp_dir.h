@@ -1,9 +1,11 @@
 // A temporary folder for tests that touch real files, removed with everything in it.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +49,21 @@ class TempDir {
     const std::string full = *this / relative;
     std::filesystem::create_directories(full);
     return full;
+  }
+  // Sets a file's modification (and access) time to a local date and time.
+  bool SetModified(const std::string& relative, int year, int month, int day, int hour, int minute,
+                   int second) const {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    when.tm_isdst = -1;
+    const std::time_t t = std::mktime(&when);
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    return utimensat(AT_FDCWD, (*this / relative).c_str(), times, 0) == 0;
   }
   // Content of a file, or "<missing>".
   std::string Read(const std::string& relative) const {
