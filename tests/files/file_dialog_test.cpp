@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "files/clone_file.h"
 #include "files/dos_services.h"
@@ -271,6 +272,26 @@ TEST_F(FileDialogTest, LongNamesAreShownShortAndChosenWhole) {
   // A field filled to its end may have pushed characters out: refused, never cut.
   EXPECT_EQ(Run(std::string(79, 'b'), {"c", kEnter}), 64);
   EXPECT_EQ(h.state.lastError, 64);
+}
+
+TEST_F(FileDialogTest, AwkwardNamesAreListedAndChosenAsTheyAre) {
+  const std::string longest = std::string(251, 'x') + ".qlx";
+  const std::string nonAscii = "b\xC3\xB8" "at.qlx";
+  for (const std::string& n : {std::string("Boat.qlx"), nonAscii, longest}) {
+    tmp.Write("a/" + n, "");
+  }
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(ReadDirectoryListing(h.state, entries, "*.QLX"), 0);
+  std::map<std::string, std::string> shown;
+  for (const DirectoryEntry& e : entries) shown[e.name] = e.display.substr(0, 13);
+  EXPECT_EQ(shown["boat.qlx"], "boat    .qlx ");  // both spellings, each its own entry
+  EXPECT_EQ(shown["Boat.qlx"], "Boat    .qlx ");
+  EXPECT_EQ(shown[nonAscii], "b??at   .qlx ");
+  EXPECT_EQ(shown[longest], "xxxxxxx~.qlx ");
+  for (const std::string& n : {std::string("Boat.qlx"), nonAscii, longest}) {
+    EXPECT_EQ(Run("*.QLX", Keys({{kEnter}, DownTo(n), {kEnter, kEnter}})), 0);
+    EXPECT_EQ(name, "A:\\" + n);
+  }
 }
 
 TEST_F(FileDialogTest, ScrollingKeepsTheSelectionInView) {
