@@ -24,8 +24,8 @@
 #include <sstream>
 #include <string>
 
-#include "comm/clone_frames.h"
 #include "comm/radio_simulator.h"
+#include "files/clone_file.h"
 #include "platform/definition_data.h"
 #include "radio/memory_image.h"
 
@@ -112,51 +112,31 @@ MemoryImage EmptyMemory() {
   return image;
 }
 
-// Clone data file: header "14280001", then per block address, length and data in hex.
+constexpr const char* kModelHeader = "14280001";
+
+// Clone data files are read and written by the program's own format code, on plain paths.
 bool LoadCloneFile(const std::string& path, MemoryImage& image, std::string& error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ostringstream text;
+  if (!(in && text << in.rdbuf())) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::string line;
-  std::getline(in, line);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line != "14280001") {
+  sw7240::CloneFileDecoder decoder(image, kModelHeader);
+  decoder.Feed(text.str());
+  if (decoder.Finish() != 0) {
     error = path + ": not a clone data file of the MR-K830";
     return false;
   }
-  for (const sw7240::Block& block : image.Blocks()) {
-    if (!std::getline(in, line)) {
-      error = path + ": ends before the block at address " + std::to_string(block.address);
-      return false;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::optional<Bytes> record = sw7240::ParseHexText(line);
-    if (!record || record->size() != static_cast<size_t>(block.length) + 3 ||
-        static_cast<unsigned char>((*record)[0]) * 256 + static_cast<unsigned char>((*record)[1]) !=
-            block.address ||
-        static_cast<unsigned char>((*record)[2]) != block.length) {
-      error = path + ": bad record for block at " + std::to_string(block.address);
-      return false;
-    }
-    image.WriteBytes(block.address, record->substr(3));
-  }
+  image = decoder.Image();
   return true;
 }
 
 bool SaveCloneFile(const std::string& path, const MemoryImage& image, std::string& error) {
-  std::ostringstream text;
-  text << "14280001\r\n";
-  for (const sw7240::Block& block : image.Blocks()) {
-    const Bytes head{static_cast<char>(block.address >> 8), static_cast<char>(block.address & 0xFF),
-                     static_cast<char>(block.length)};
-    text << sw7240::HexText(head + image.ReadBytes(block.address, block.length)) << "\r\n";
-  }
   const std::string temp = path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text.str();
+    out << sw7240::CloneFileText(image, kModelHeader);
     if (!out.flush()) {
       error = temp + ": " + std::strerror(errno);
       return false;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "files/clone_file.h"
+
 namespace sw7240 {
 
 namespace {
@@ -16,18 +18,6 @@ int DigitValue(char c) {
 }
 
 }  // namespace
-
-std::string HexText(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (char b : bytes) {
-    const auto v = static_cast<unsigned char>(b);
-    text.push_back(kDigits[v >> 4]);
-    text.push_back(kDigits[v & 15]);
-  }
-  return text;
-}
 
 std::optional<Bytes> ParseHexText(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
@@ -75,7 +65,7 @@ Bytes DataRecord(int address, const Bytes& bytes) {
 
 Bytes DataFrame(unsigned char to, unsigned char from, int address, const Bytes& bytes) {
   Bytes frame{Byte(kPreamble), Byte(kPreamble), Byte(to), Byte(from), Byte(kCloneData)};
-  frame += HexText(DataRecord(address, bytes));
+  frame += HexEncode(DataRecord(address, bytes));
   frame.push_back(Byte(kEndOfFrame));
   return frame;
 }

@@ -34,8 +34,6 @@ Bytes DataRecord(int address, const Bytes& bytes);
 // A data frame from `from` to `to` carrying the record of one block.
 Bytes DataFrame(unsigned char to, unsigned char from, int address, const Bytes& bytes);
 
-// Two upper-case hexadecimal digits per byte.
-std::string HexText(std::string_view bytes);
 // Strict reading of hexadecimal text (either case): nullopt unless every character is a
 // digit and there is an even number of them.
 std::optional<Bytes> ParseHexText(std::string_view text);

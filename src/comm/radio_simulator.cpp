@@ -1,5 +1,7 @@
 #include "comm/radio_simulator.h"
 
+#include "files/clone_file.h"
+
 namespace sw7240 {
 
 namespace {
@@ -86,7 +88,7 @@ std::string RadioSimulator::CloneInAnswer() {
     if (n == faults_.badChecksumBlock) {
       // The last two digits before 0xFD are the checksum: make it one more.
       const std::optional<Bytes> sum = ParseHexText(std::string_view(frame).substr(frame.size() - 3, 2));
-      frame.replace(frame.size() - 3, 2, HexText(Bytes(1, static_cast<char>(((*sum)[0] + 1) & 0xFF))));
+      frame.replace(frame.size() - 3, 2, HexEncode(Bytes(1, static_cast<char>(((*sum)[0] + 1) & 0xFF))));
     }
     if (n == faults_.cutShortBlock) {
       out += frame.substr(0, frame.size() / 2);

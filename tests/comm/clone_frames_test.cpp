@@ -1,4 +1,5 @@
 #include "comm/clone_frames.h"
+#include "files/clone_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@ using namespace std::string_literals;
 Bytes Hex(const std::string& text) { return ParseHexText(text).value(); }
 
 TEST(CloneFramesTest, ProgramFramesAreByteExact) {
-  EXPECT_EQ(HexText(RequestFrame(kCloneInRequest, "1428", "0001")), "FEFEEEEFE214280001FD");
-  EXPECT_EQ(HexText(RequestFrame(kCloneOutRequest, "1428", "0001")), "FEFEEEEFE314280001FD");
-  EXPECT_EQ(HexText(ProgramFrame(kCloneEnd)), "FEFEEEEFE5FD");
+  EXPECT_EQ(HexEncode(RequestFrame(kCloneInRequest, "1428", "0001")), "FEFEEEEFE214280001FD");
+  EXPECT_EQ(HexEncode(RequestFrame(kCloneOutRequest, "1428", "0001")), "FEFEEEEFE314280001FD");
+  EXPECT_EQ(HexEncode(ProgramFrame(kCloneEnd)), "FEFEEEEFE5FD");
 
   // Block 2 of sixteen bytes 0x00..0x0F: 00 10 10 <bytes> and the checksum 256 - (0x20 + 0x78).
   Bytes data;
@@ -28,7 +29,7 @@ TEST(CloneFramesTest, ProgramFramesAreByteExact) {
   unsigned sum = 0;
   for (char b : record) sum += static_cast<unsigned char>(b);
   EXPECT_EQ(sum % 256, 0u);
-  EXPECT_EQ(HexText(record.substr(0, 3)), "01C010");
+  EXPECT_EQ(HexEncode(record.substr(0, 3)), "01C010");
 }
 
 TEST(CloneFramesTest, HexTextIsStrict) {
@@ -59,7 +60,7 @@ TEST(CloneFramesTest, ReceiverCutsFramesOutOfTheStream) {
     FrameReceiver receiver;
     for (const std::string& chunk : c.chunks) receiver.Append(Hex(chunk));
     std::vector<std::string> taken;
-    while (std::optional<Bytes> frame = receiver.TakeFrame()) taken.push_back(HexText(*frame));
+    while (std::optional<Bytes> frame = receiver.TakeFrame()) taken.push_back(HexEncode(*frame));
     EXPECT_EQ(taken, c.frames) << c.name;
     EXPECT_EQ(receiver.Buffered(), c.left) << c.name;
   }
@@ -106,7 +107,7 @@ TEST(CloneFramesTest, ClassifiesByTheFirstKnownHeadAndCutsThere) {
   for (const Case& c : cases) {
     const ClassifiedFrame got = ClassifyFrame(Hex(c.frame));
     EXPECT_EQ(got.kind, c.kind) << c.frame;
-    EXPECT_EQ(HexText(got.cut), c.cut) << c.frame;
+    EXPECT_EQ(HexEncode(got.cut), c.cut) << c.frame;
   }
 }
 

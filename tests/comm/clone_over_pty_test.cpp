@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +10,8 @@
 #include "comm/clone_frames.h"
 #include "comm/clone_transfer.h"
 #include "comm/simulator_process.h"
+#include "comm/transfer_terminal.h"
+#include "files/clone_file.h"
 #include "platform/clock.h"
 #include "platform/definition_data.h"
 #include "platform/serial_port.h"
@@ -18,28 +19,6 @@
 
 namespace sw7240 {
 namespace {
-
-// Types Esc once the status line shows `after`.
-class KeyTerminal final : public Terminal {
- public:
-  void Present(const VirtualScreen& screen) override {
-    if (!escAfter.empty() && screen.RowText(25, 1, static_cast<int>(escAfter.size())) == escAfter) {
-      keys_.push_back("\x1B");
-      escAfter.clear();
-    }
-  }
-  std::optional<std::string> ReadKey(int) override {
-    if (keys_.empty()) return std::nullopt;
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  bool SupportsColor() const override { return true; }
-  std::string escAfter;
-
- private:
-  std::deque<std::string> keys_;
-};
 
 std::string SimulatorPath() { return std::string(SW7240_TOOLS_DIR) + "/radio_sim"; }
 
@@ -49,15 +28,6 @@ MemoryImage PatternImage(int seed) {
   ReadMemoryMap(map, image);
   for (int a = 0; a < image.Size(); ++a) image.WriteByte(a, (a * 5 + seed) & 0xFF);
   return image;
-}
-
-std::string CloneFileText(const MemoryImage& image) {
-  std::string text = "14280001\r\n";
-  for (const Block& b : image.Blocks()) {
-    text += HexText(DataRecord(b.address, image.ReadBytes(b.address, b.length)).substr(0, 3));
-    text += HexText(image.ReadBytes(b.address, b.length)) + "\r\n";
-  }
-  return text;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -89,7 +59,7 @@ class CloneOverPtyTest : public ::testing::Test {
     return dir + "/" + name + std::to_string(getpid()) + ".qlx";
   }
 
-  KeyTerminal terminal;
+  test::TransferTerminal terminal;
   SystemClock clock;
   ProgramState state;
   std::string dir;
@@ -99,7 +69,7 @@ TEST_F(CloneOverPtyTest, CloneInThenCloneOutMoveTheMemoryByteForByte) {
   const MemoryImage radioMemory = PatternImage(1);
   const std::string load = TempPath("load");
   const std::string save = TempPath("save");
-  std::ofstream(load, std::ios::binary) << CloneFileText(radioMemory);
+  std::ofstream(load, std::ios::binary) << CloneFileText(radioMemory, "14280001");
 
   test::SimulatorProcess sim(SimulatorPath(), {"--load", load, "--save", save});
   ASSERT_FALSE(sim.device().empty());
@@ -110,7 +80,7 @@ TEST_F(CloneOverPtyTest, CloneInThenCloneOutMoveTheMemoryByteForByte) {
   state.image = edited;
   EXPECT_EQ(Run(sim, kCloneOut), 0);
   EXPECT_EQ(sim.Stop(), 0);
-  EXPECT_EQ(ReadAll(save), CloneFileText(edited));
+  EXPECT_EQ(ReadAll(save), CloneFileText(edited, "14280001"));
   std::remove(load.c_str());
   std::remove(save.c_str());
 }
@@ -139,9 +109,12 @@ TEST_F(CloneOverPtyTest, EscAndAPortInUse) {
   test::SimulatorProcess sim(SimulatorPath(), {"--speed", "0", "--garbage"});
   ASSERT_FALSE(sim.device().empty());
   const MemoryImage before = state.image;
-  terminal.escAfter = "Receiving ooo.";
+  terminal.onPresent = [&](const std::string& status) {
+    if (status.rfind("Receiving ooo.", 0) == 0) terminal.Type("\x1B");
+  };
   EXPECT_EQ(Run(sim, kCloneIn), 1);
   EXPECT_EQ(state.image.Raw(), before.Raw());
+  terminal.onPresent = nullptr;
 
   {
     SerialOpen other = OpenSerialDevice(sim.device(), 4800);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "comm/clone_frames.h"
 #include "comm/simulated_line.h"
+#include "comm/transfer_terminal.h"
 #include "platform/definition_data.h"
 #include "support/fakes.h"
 
@@ -17,30 +17,6 @@ namespace {
 using test::FakeClock;
 using test::LineScript;
 using test::SimulatedPorts;
-
-// Keys typed while the transfer runs; row 25 recorded at every Present.
-class ProgressTerminal final : public Terminal {
- public:
-  void Type(std::string key) { keys_.push_back(std::move(key)); }
-  void Present(const VirtualScreen& screen) override {
-    std::string row = screen.RowText(25, 1, 40);
-    row.erase(row.find_last_not_of(' ') + 1);
-    if (shown.empty() || shown.back() != row) shown.push_back(row);
-  }
-  std::optional<std::string> ReadKey(int) override {
-    if (keys_.empty()) return std::nullopt;
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  bool SupportsColor() const override { return true; }
-  size_t KeysLeft() const { return keys_.size(); }
-
-  std::vector<std::string> shown;
-
- private:
-  std::deque<std::string> keys_;
-};
 
 MemoryImage MappedImage() {
   MemoryImage image;
@@ -96,7 +72,7 @@ class CloneTransferTest : public ::testing::Test {
     return result;
   }
 
-  ProgressTerminal terminal;
+  test::TransferTerminal terminal;
   FakeClock clock;
   ProgramState state;
   RadioSimulator radio;
