@@ -2,13 +2,27 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace sw7240 {
 
 Platform RealPlatform::Interfaces() {
   Platform p;
   p.terminal = &terminal;
   p.clock = &clock;
+  p.files = &files;
   return p;
+}
+
+DosFiles EnvironmentDosFiles() {
+  DosFiles files = MakeProcessDosFiles(std::getenv("SW7240_DRIVES"));
+  for (const std::string& entry : files.IgnoredDriveEntries()) {
+    std::fprintf(stderr,
+                 "sw7240: SW7240_DRIVES: ignoring \"%s\" (want a letter, \"=\" and an absolute "
+                 "directory)\n",
+                 entry.c_str());
+  }
+  return files;
 }
 
 bool StandardStreamsAreTerminal(std::FILE* err) {

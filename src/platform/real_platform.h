@@ -5,10 +5,15 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "platform/tty_terminal.h"
 
 namespace sw7240 {
+
+// The drives of SW7240_DRIVES over the working directory; each ignored entry is named on
+// stderr.
+DosFiles EnvironmentDosFiles();
 
 struct RealPlatform {
   // Takes the terminal (throws std::runtime_error with a message for the user when it cannot).
@@ -16,6 +21,7 @@ struct RealPlatform {
   Platform Interfaces();
 
   SystemClock clock;
+  DosFiles files = EnvironmentDosFiles();  // before the terminal: it may warn on stderr
   TtyTerminal terminal{clock};
 };
 
