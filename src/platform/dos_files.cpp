@@ -258,7 +258,8 @@ DosFiles::DosFiles(std::string_view driveMap, std::string_view workingDirectory)
     start = end + 1;
     if (entry.empty()) continue;
     const size_t eq = entry.find('=');
-    const std::string_view letter = eq == std::string_view::npos ? entry : Trim(entry.substr(0, eq));
+    const std::string_view letter =
+        eq == std::string_view::npos ? entry : Trim(entry.substr(0, eq));
     const std::string_view dir = eq == std::string_view::npos ? "" : Trim(entry.substr(eq + 1));
     if (letter.size() != 1 || !IsLetter(letter[0]) || dir.empty() || dir.front() != '/' ||
         dir.find('\0') != std::string_view::npos) {
@@ -288,7 +289,8 @@ DosFiles::DosFiles(std::string_view driveMap, std::string_view workingDirectory)
   }
   if (found) {
     Drive& drive = drives_[current_ - 'A'];
-    drive.cwd = PosixNames(std::string_view(work).substr(drive.root == "/" ? 0 : drive.root.size()));
+    drive.cwd =
+        PosixNames(std::string_view(work).substr(drive.root == "/" ? 0 : drive.root.size()));
   }
 }
 
@@ -338,7 +340,8 @@ std::string DosFiles::PosixDirectory(char letter) const {
   return drive ? PosixOf(*drive, drive->cwd) : std::string();
 }
 
-int DosFiles::Walk(std::string_view path, ResolvedPath& out, std::vector<std::string>& names) const {
+int DosFiles::Walk(std::string_view path, ResolvedPath& out,
+                   std::vector<std::string>& names) const {
   out = ResolvedPath{};
   names.clear();
   if (path.empty() || path.find('\0') != std::string_view::npos) return 64;

@@ -59,8 +59,8 @@ struct DosEntry {
 // What a DOS path stands for.
 struct ResolvedPath {
   char drive = 'C';
-  std::string posix;     // the POSIX path ("/dev/null" for nul)
-  bool exists = false;   // the last name was found (always for a root or nul)
+  std::string posix;    // the POSIX path ("/dev/null" for nul)
+  bool exists = false;  // the last name was found (always for a root or nul)
   bool isNul = false;
 };
 
@@ -118,8 +118,8 @@ class DosFiles {
  private:
   struct Drive {
     bool mapped = false;
-    std::string root;               // POSIX, no trailing "/" except for "/" itself
-    std::vector<std::string> cwd;   // names below the root, as on disk
+    std::string root;              // POSIX, no trailing "/" except for "/" itself
+    std::vector<std::string> cwd;  // names below the root, as on disk
   };
   const Drive* DriveFor(char letter) const;
   // Resolve, also giving the names below the drive root as found on disk.

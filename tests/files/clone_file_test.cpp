@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/definition_data.h"
-#include "support/fakes.h"
 #include "shell/startup.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace sw7240 {
@@ -140,7 +140,8 @@ TEST_F(CloneFileTest, LoadContents) {
       {"LF line ends", JoinLines(lines, "\n"), 0, InFile().Raw()},
       {"last line without line end", good.substr(0, good.size() - 2), 0, InFile().Raw()},
       {"end mark after the last line", good + "\x1A", 0, InFile().Raw()},
-      {"end mark ending the last line", good.substr(0, good.size() - 2) + "\x1A", 0, InFile().Raw()},
+      {"end mark ending the last line", good.substr(0, good.size() - 2) + "\x1A", 0,
+       InFile().Raw()},
       {"early end after 10 blocks", JoinLines(firstTen), 0, FirstBlocks(10)},
       {"header only", lines[0] + "\r\n", 0, Before().Raw()},
       {"empty file", "", 0, Before().Raw()},
@@ -155,8 +156,8 @@ TEST_F(CloneFileTest, LoadContents) {
        Before().Raw()},
       {"non-hex address digit", with(1, "00 0" + lines[1].substr(4)), 78, Before().Raw()},
       {"tab inside a record", with(1, lines[1] + "\t"), 78, Before().Raw()},
-      {"lone CR inside a record", with(1, lines[1].substr(0, 10) + "\r" + lines[1].substr(10)),
-       78, Before().Raw()},
+      {"lone CR inside a record", with(1, lines[1].substr(0, 10) + "\r" + lines[1].substr(10)), 78,
+       Before().Raw()},
       {"two end marks", good + "\x1A\x1A", 78, Before().Raw()},
       {"long line", lines[0] + "\r\n" + std::string(100000, '0') + "\r\n", 78, Before().Raw()},
       {"binary bytes", binary, 78, Before().Raw()},
@@ -182,8 +183,8 @@ TEST_F(CloneFileTest, LoadFailuresOfTheFileSystem) {
     int result;
   };
   const Case cases[] = {
-      {"missing.qlx", 53}, {"none\\x.qlx", 76}, {"folder", 75},   {"pipe.qlx", 75},
-      {"C:\\dev\\tty", 75}, {"*.qlx", 64},      {"Q:\\x.qlx", 68},
+      {"missing.qlx", 53},  {"none\\x.qlx", 76}, {"folder", 75},    {"pipe.qlx", 75},
+      {"C:\\dev\\tty", 75}, {"*.qlx", 64},       {"Q:\\x.qlx", 68},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,7 +50,11 @@ TEST(DriveMapTest, DrivesCurrentDriveAndIgnoredEntries) {
       {" g = $T/d1/../d1 ", "$T/d1/d2", "CG", 'G', "$T/d1/d2", {}},
       {"C=$T/d1", "/", "C", 'C', "$T/d1", {}},  // working directory on no drive: C at its root
       {"A=$T;A=$T/d1", "$T/d1", "AC", 'A', "$T/d1", {}},  // a letter named twice: the last
-      {"A=relative;1=/x;AB=/x;=/x;D;E=;;F=$T", "$T", "CF", 'F', "$T",
+      {"A=relative;1=/x;AB=/x;=/x;D;E=;;F=$T",
+       "$T",
+       "CF",
+       'F',
+       "$T",
        {"A=relative", "1=/x", "AB=/x", "=/x", "D", "E="}},
       {"Z=$T/missing", "$T", "CZ", 'C', "$T", {}},  // a missing root is still a drive
   };
@@ -183,18 +187,29 @@ TEST(WildcardTest, DosRules) {
     bool match;
   };
   const Case cases[] = {
-      {"*.*", "boat.qlx", true},      {"*.*", "README", true},
-      {"*.*", ".profile", true},      {"*.QLX", "boat.qlx", true},
-      {"*.QLX", "boat.qlxx", false},  {"*.QLX", "boat.v2.qlx", true},
-      {"*.QLX", "qlx", false},        {"*", "README", true},
-      {"*", "boat.qlx", false},       {"*.", "README", true},
-      {"*.", "a.b", false},           {"B?AT.*", "boat.txt", true},
+      {"*.*", "boat.qlx", true},
+      {"*.*", "README", true},
+      {"*.*", ".profile", true},
+      {"*.QLX", "boat.qlx", true},
+      {"*.QLX", "boat.qlxx", false},
+      {"*.QLX", "boat.v2.qlx", true},
+      {"*.QLX", "qlx", false},
+      {"*", "README", true},
+      {"*", "boat.qlx", false},
+      {"*.", "README", true},
+      {"*.", "a.b", false},
+      {"B?AT.*", "boat.txt", true},
       {"BOAT?.QLX", "boat.qlx", true},  // "?" matches nothing at the end of a part
-      {"B?.QLX", "boat.qlx", false},  {"A?B", "AB", false},
-      {"*AT.QLX", "boat.qlx", true},  {"b*t.q*", "BOAT.QLX", true},
-      {"*.Q?X", "a.qlx", true},       {"*.?", "a.", true},
-      {"BOAT.QLX", "Boat.Qlx", true}, {"BOAT.QLX", "boat.qlx.bak", false},
-      {"*b*", "abc", true},           {"*b*", "acd", false},
+      {"B?.QLX", "boat.qlx", false},
+      {"A?B", "AB", false},
+      {"*AT.QLX", "boat.qlx", true},
+      {"b*t.q*", "BOAT.QLX", true},
+      {"*.Q?X", "a.qlx", true},
+      {"*.?", "a.", true},
+      {"BOAT.QLX", "Boat.Qlx", true},
+      {"BOAT.QLX", "boat.qlx.bak", false},
+      {"*b*", "abc", true},
+      {"*b*", "acd", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -211,16 +226,26 @@ TEST(ErrorNumberTest, ErrnoToProgramNumbers) {
     int number;
   };
   const Case cases[] = {
-      {0, ErrorKind::kFile, false, 0},          {ENOENT, ErrorKind::kFile, false, 53},
-      {ENOENT, ErrorKind::kFile, true, 76},     {ENOTDIR, ErrorKind::kFile, false, 76},
-      {EACCES, ErrorKind::kFile, false, 70},    {EPERM, ErrorKind::kFile, false, 70},
-      {EROFS, ErrorKind::kFile, false, 70},     {ENOSPC, ErrorKind::kFile, false, 61},
-      {EDQUOT, ErrorKind::kFile, false, 61},    {EFBIG, ErrorKind::kFile, false, 61},
-      {EMFILE, ErrorKind::kFile, false, 67},    {ENFILE, ErrorKind::kFile, false, 67},
-      {ENAMETOOLONG, ErrorKind::kFile, false, 64}, {EEXIST, ErrorKind::kFile, false, 58},
-      {EIO, ErrorKind::kFile, false, 57},       {ENXIO, ErrorKind::kDevice, false, 68},
-      {ENODEV, ErrorKind::kFile, false, 68},    {EISDIR, ErrorKind::kFile, false, 75},
-      {ELOOP, ErrorKind::kFile, false, 75},     {EBUSY, ErrorKind::kDevice, false, 57},
+      {0, ErrorKind::kFile, false, 0},
+      {ENOENT, ErrorKind::kFile, false, 53},
+      {ENOENT, ErrorKind::kFile, true, 76},
+      {ENOTDIR, ErrorKind::kFile, false, 76},
+      {EACCES, ErrorKind::kFile, false, 70},
+      {EPERM, ErrorKind::kFile, false, 70},
+      {EROFS, ErrorKind::kFile, false, 70},
+      {ENOSPC, ErrorKind::kFile, false, 61},
+      {EDQUOT, ErrorKind::kFile, false, 61},
+      {EFBIG, ErrorKind::kFile, false, 61},
+      {EMFILE, ErrorKind::kFile, false, 67},
+      {ENFILE, ErrorKind::kFile, false, 67},
+      {ENAMETOOLONG, ErrorKind::kFile, false, 64},
+      {EEXIST, ErrorKind::kFile, false, 58},
+      {EIO, ErrorKind::kFile, false, 57},
+      {ENXIO, ErrorKind::kDevice, false, 68},
+      {ENODEV, ErrorKind::kFile, false, 68},
+      {EISDIR, ErrorKind::kFile, false, 75},
+      {ELOOP, ErrorKind::kFile, false, 75},
+      {EBUSY, ErrorKind::kDevice, false, 57},
       {ETIMEDOUT, ErrorKind::kDevice, false, 57},
   };
   for (const Case& c : cases) {
@@ -252,11 +277,12 @@ TEST_F(DosPathTest, DirectoryListing) {
   EXPECT_EQ(names, (std::vector<std::string>{"../", "Big.QLX", "Sub/"}));
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(big->size, 1170u);
-  EXPECT_EQ(std::vector<int>({big->year, big->month, big->day, big->hour, big->minute, big->second}),
-            std::vector<int>({1993, 5, 21, 14, 7, 36}));
+  EXPECT_EQ(
+      std::vector<int>({big->year, big->month, big->day, big->hour, big->minute, big->second}),
+      std::vector<int>({1993, 5, 21, 14, 7, 36}));
 
   ASSERT_EQ(chmod((temp / "Dir").c_str(), 0300), 0);  // not readable
-  if (access((temp / "Dir").c_str(), R_OK) != 0) {  // root reads everything
+  if (access((temp / "Dir").c_str(), R_OK) != 0) {    // root reads everything
     EXPECT_EQ(files.ReadDirectory(entries), 70);
   }
 }
@@ -269,8 +295,8 @@ TEST_F(DosPathTest, OnlyRegularFilesOpenForReading) {
     int error;
   };
   const Case cases[] = {
-      {"top.qlx", 0},   {"TOP.QLX", 0},        {"nul", 0},        {"Dir", 75},
-      {"fifo", 75},     {"C:\\dev\\null", 75}, {"missing", 53},   {"none\\x", 76},
+      {"top.qlx", 0}, {"TOP.QLX", 0},        {"nul", 0},      {"Dir", 75},
+      {"fifo", 75},   {"C:\\dev\\null", 75}, {"missing", 53}, {"none\\x", 76},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dos);
