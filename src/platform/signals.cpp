@@ -62,9 +62,12 @@ void OnStop(int) {
   sigaddset(&stop, SIGTSTP);
   sigset_t previous;
   sigprocmask(SIG_UNBLOCK, &stop, &previous);
-  raise(SIGTSTP);  // stops here; SIGCONT then tells the program to take the terminal again
+  raise(SIGTSTP);  // stops here, unless the process group is orphaned
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   SetHandler(SIGTSTP, OnStop, SA_RESTART, nullptr);
+  // Running again, whether or not it stopped: the terminal has to be taken back.
+  const unsigned char byte = SIGCONT;
+  if (handlerState.pipeWrite >= 0) (void)!write(handlerState.pipeWrite, &byte, 1);
   errno = savedErrno;
 }
 

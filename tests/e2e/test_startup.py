@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""The real program in a real terminal: the start-up screen, every way out gives the terminal
+back exactly as found, resizing, a stop and continue, a hang-up, standard streams that are not
+a terminal, and --help / --version."""
+import argparse
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_screen import TmuxServer  # noqa: E402
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--binary", required=True)
+parser.add_argument("--build-dir", required=True)
+args = parser.parse_args()
+binary = os.path.abspath(args.binary)
+
+PRODUCT = "SW-7240(FOR MR-K830)"
+failures = []
+passed = 0
+
+
+def check(condition, message):
+    global passed
+    if condition:
+        passed += 1
+    else:
+        failures.append(message)
+
+
+def started(rows):
+    return len(rows) >= 25 and rows[24].startswith("NONAME.QLX")
+
+
+def wait_until(condition, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def signal_ending(sig):
+    return lambda pane: os.kill(pane.program_pid(), sig)
+
+
+# Each way out, with the exit status the shell must see (128 + n: ended by signal n).
+ENDINGS = [
+    ("Ctrl+C", lambda pane: pane.keys("C-c"), 0),
+    ("SIGTERM", signal_ending(signal.SIGTERM), 128 + signal.SIGTERM),
+    ("SIGHUP", signal_ending(signal.SIGHUP), 128 + signal.SIGHUP),
+    ("SIGINT from outside", signal_ending(signal.SIGINT), 128 + signal.SIGINT),
+    ("SIGSEGV", signal_ending(signal.SIGSEGV), 128 + signal.SIGSEGV),
+    ("SIGABRT", signal_ending(signal.SIGABRT), 128 + signal.SIGABRT),
+]
+
+
+def pane_gave_terminal_back(name, pane, expected_status):
+    status = pane.exit_status()
+    check(status == expected_status, "%s: exit status %r, expected %d" % (name, status, expected_status))
+    if status is None:
+        return
+    check(pane.modes("before") == pane.modes("after"),
+          "%s: terminal modes changed:\n  before %s\n  after  %s" % (
+              name, pane.modes("before"), pane.modes("after")))
+    check(pane.display("#{alternate_on}") == "0", name + ": still on the alternate screen")
+    check(pane.display("#{cursor_flag}") == "1", name + ": cursor left hidden")
+
+
+with TmuxServer() as server:
+    # All panes start together: each start-up spends about a second calibrating.
+    ending_panes = [(name, server.start(binary), end, status) for name, end, status in ENDINGS]
+    resized = server.start(binary)
+    stopped = server.start(binary)
+
+    first = True
+    for name, pane, end, status in ending_panes:
+        rows = pane.wait_for(started, "the start-up screen")
+        if first:
+            first = False
+            row = rows[24]
+            check(row[:10] == "NONAME.QLX", "row 25 starts %r" % row[:10])
+            check(row[58:78] == PRODUCT and len(row) == 78,
+                  "the product string does not end in column 78: %r" % row)
+            check(any("═" in r for r in rows[:24]) and any("║" in r for r in rows[:24]),
+                  "box-drawing characters do not reach the terminal:\n" + "\n".join(rows))
+        end(pane)
+        pane_gave_terminal_back(name, pane, status)
+
+    # Too small: a notice; large enough again: the same screen as before.
+    before = resized.wait_for(started, "the start-up screen")
+    resized.resize(60, 20)
+    notice = resized.wait_for(lambda rows: any("at least 80 x 25" in r for r in rows), "the notice")
+    check(not any("NONAME" in r for r in notice), "the screen shows through the notice")
+    resized.resize(80, 25)
+    after = resized.wait_for(lambda rows: started(rows) and not any("80 x 25" in r for r in rows),
+                             "the screen after enlarging")
+    check(after == before, "the screen after enlarging differs:\n" + "\n".join(after))
+    resized.keys("C-c")
+    pane_gave_terminal_back("after resizing", resized, 0)
+
+    # A stop from outside gives the terminal back while stopped; continuing takes it again.
+    before = stopped.wait_for(started, "the start-up screen")
+    pid = stopped.program_pid()
+    os.kill(pid, signal.SIGTSTP)
+    check(wait_until(lambda: os.path.exists(os.path.join(stopped.files, "stopped-1"))),
+          "SIGTSTP did not stop the program")
+    check(stopped.modes("stopped-1") == stopped.modes("before"),
+          "stopped: the terminal modes are not the shell's")
+    check(stopped.display("#{alternate_on}") == "0", "stopped: still on the alternate screen")
+    os.kill(pid, signal.SIGCONT)
+    check(wait_until(lambda: stopped.display("#{alternate_on}") == "1"), "continued: screen not taken")
+    again = stopped.wait_for(started, "the screen after continuing")
+    check(again == before, "the screen after continuing differs:\n" + "\n".join(again))
+    stopped.keys("C-c")
+    pane_gave_terminal_back("after a stop", stopped, 0)
+
+# A terminal that goes away (its master closed) ends the program: no hang, no spin.
+master, slave = os.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+proc = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, env=env,
+                        start_new_session=True)
+os.close(slave)
+seen = b""
+deadline = time.monotonic() + 30
+while b"NONAME.QLX" not in seen and time.monotonic() < deadline:
+    ready, _, _ = select.select([master], [], [], 0.5)
+    if ready:
+        try:
+            seen += os.read(master, 65536)
+        except OSError:
+            break
+check(b"NONAME.QLX" in seen, "hang-up: the start-up screen never came")
+os.close(master)
+try:
+    status = proc.wait(timeout=10)
+    check(status == 128 + signal.SIGHUP, "hang-up: exit status %d, expected 129" % status)
+except subprocess.TimeoutExpired:
+    proc.kill()
+    proc.wait()
+    failures.append("hang-up: the program did not end")
+
+# Not a terminal: one line on standard error, exit status 2, nothing drawn.
+run = subprocess.run([binary], stdin=subprocess.DEVNULL, capture_output=True, text=True, env=env)
+check(run.returncode == 2 and run.stdout == "" and run.stderr.count("\n") == 1
+      and "standard input is not a terminal" in run.stderr,
+      "stdin not a terminal: status %d, out %r, err %r" % (run.returncode, run.stdout, run.stderr))
+master, slave = os.openpty()
+run = subprocess.run([binary, "BOAT"], stdin=slave, capture_output=True, text=True, env=env)
+os.close(slave)
+os.close(master)
+check(run.returncode == 2 and run.stdout == "" and run.stderr.count("\n") == 1
+      and "standard output is not a terminal" in run.stderr,
+      "stdout not a terminal: status %d, out %r, err %r" % (run.returncode, run.stdout, run.stderr))
+
+for word, start in (("--help", "usage: sw7240"), ("--version", "sw7240 ")):
+    run = subprocess.run([binary, word], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    check(run.returncode == 0 and run.stdout.lower().startswith(start) and run.stderr == "",
+          "%s: status %d, out %r, err %r" % (word, run.returncode, run.stdout[:80], run.stderr))
+
+for f in failures:
+    print("FAIL:", f)
+print("%d passed, %d failed" % (passed, len(failures)))
+sys.exit(1 if failures else 0)

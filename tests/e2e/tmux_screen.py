@@ -1,0 +1,119 @@
+"""The real program in a real terminal: tmux, 80 x 25, TERM=xterm-256color, UTF-8.
+
+Each Pane runs the program as a job (job_shell.py), which records the terminal modes
+(stty -g) before and after, and the exit status, in files of its own folder; the pane then
+stays open so that the screen left behind can be read. One private tmux server serves all panes
+of a test and goes away with it.
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+class TmuxServer:
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="sw7240-e2e-")
+        self.env = dict(os.environ)
+        self.env.pop("TMUX", None)
+        self.env["TMUX_TMPDIR"] = self.folder
+        self.socket = "sw7240-%d" % os.getpid()
+        self.count = 0
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              env=self.env, capture_output=True, text=True, check=check)
+
+    def start(self, binary, args=(), width=80, height=25, cwd=None, env=None):
+        self.count += 1
+        return Pane(self, "p%d" % self.count, binary, args, width, height, cwd, env or {})
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Pane:
+    def __init__(self, server, name, binary, args, width, height, cwd, env):
+        self.server = server
+        self.name = name
+        self.files = os.path.join(server.folder, name)
+        os.mkdir(self.files)
+        exports = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        exports.update(env)
+        script = "".join("export %s=%s; " % (k, shlex.quote(v)) for k, v in exports.items())
+        script += "ulimit -c 0; cd %s; " % shlex.quote(cwd or self.files)
+        job_shell = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+        script += " ".join(shlex.quote(w) for w in [sys.executable, job_shell, self.files, binary]
+                           + list(args))
+        script += "; "
+        script += "exec sleep 600"
+        server.tmux("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
+                    "sh -c %s" % shlex.quote(script))
+        self.shell_pid = int(self.display("#{pane_pid}"))
+
+    def display(self, fmt):
+        return self.server.tmux("display-message", "-p", "-t", self.name, fmt).stdout.strip()
+
+    def rows(self):
+        """The screen as text rows (trailing blanks removed)."""
+        out = self.server.tmux("capture-pane", "-p", "-t", self.name).stdout
+        rows = out.split("\n")
+        return rows[:-1] if rows and rows[-1] == "" else rows
+
+    def keys(self, *keys):
+        self.server.tmux("send-keys", "-t", self.name, *keys)
+
+    def resize(self, width, height):
+        self.server.tmux("resize-window", "-t", self.name, "-x", str(width), "-y", str(height))
+
+    def program_pid(self, timeout=10.0):
+        """The program's process id."""
+        path = os.path.join(self.files, "pid")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                with open(path) as f:
+                    return int(f.read())
+            time.sleep(0.02)
+        return None
+
+    def wait_for(self, predicate, what, timeout=30.0):
+        """Polls until predicate(rows) holds and the screen stayed the same for a moment."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            rows = self.rows()
+            if predicate(rows):
+                if rows == last:
+                    return rows
+                last = rows
+            else:
+                last = None
+            time.sleep(0.05)
+        raise AssertionError("%s: timed out waiting for %s; the screen shows:\n%s" % (
+            self.name, what, "\n".join(self.rows())))
+
+    def exit_status(self, timeout=30.0):
+        """The program's exit status as the shell saw it (128 + n: killed by signal n)."""
+        path = os.path.join(self.files, "status")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                with open(path) as f:
+                    return int(f.read().strip())
+            time.sleep(0.02)
+        return None
+
+    def modes(self, which):
+        with open(os.path.join(self.files, which)) as f:
+            return f.read().strip()
