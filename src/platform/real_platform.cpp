@@ -11,6 +11,7 @@ Platform RealPlatform::Interfaces() {
   p.terminal = &terminal;
   p.clock = &clock;
   p.files = &files;
+  p.serial = &serial;
   return p;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "platform/serial_port.h"
 #include "platform/tty_terminal.h"
 
 namespace sw7240 {
@@ -23,6 +24,7 @@ struct RealPlatform {
   SystemClock clock;
   DosFiles files = EnvironmentDosFiles();  // before the terminal: it may warn on stderr
   TtyTerminal terminal{clock};
+  TermiosSerialPorts serial;
 };
 
 // True when standard input and output are terminals; otherwise says so in one line on err.
