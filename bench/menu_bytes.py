@@ -21,11 +21,11 @@ import time
 QUIET_SECONDS = 0.4
 
 
-def read_until_quiet(fd, limit=10.0):
+def read_until_quiet(fd, limit=10.0, quiet=QUIET_SECONDS):
     data = b""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], QUIET_SECONDS)
+        ready, _, _ = select.select([fd], [], [], quiet)
         if not ready:
             break
         try:
@@ -54,7 +54,8 @@ def main():
         os.environ.setdefault("LANG", "C.UTF-8")
         os.execv(binary, [binary])
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    first = read_until_quiet(fd)
+    # Start-up calibrates against the clock for a second or two before the first table.
+    first = read_until_quiet(fd, limit=15.0, quiet=3.0)
     rows = [("first screen", len(first))]
     steps = [
         ("Esc: open the menu bar", b"\x1b"),
