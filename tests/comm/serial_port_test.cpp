@@ -141,13 +141,13 @@ TEST(SerialPortTest, DevicesThatCannotBeOpened) {
 }
 
 TEST(SerialPortTest, PortNumbersNameDevices) {
-  const std::map<std::string, std::string> env{{"SW7240_COM2", "/dev/pts/7"},
+  const std::map<std::string, std::string> env{{"SW7240_COM2", "/nonexistent/sw7240-tty"},
                                                {"SW7240_COM3", ""}};
   const EnvironmentLookup lookup = [&](const char* name) -> const char* {
     auto it = env.find(name);
     return it == env.end() ? nullptr : it->second.c_str();
   };
-  EXPECT_EQ(SerialDevicePath(2, lookup), "/dev/pts/7");
+  EXPECT_EQ(SerialDevicePath(2, lookup), "/nonexistent/sw7240-tty");
   const std::string usb = "/dev/ttyUSB2";
   EXPECT_EQ(SerialDevicePath(3, lookup), access(usb.c_str(), F_OK) == 0 ? usb : "/dev/ttyS2")
       << "an empty variable means the default";
@@ -158,7 +158,7 @@ TEST(SerialPortTest, PortNumbersNameDevices) {
   const SerialOpen open = ports.Open(4, 4800);
   EXPECT_FALSE(open.line);
   EXPECT_EQ(open.error, 68);
-  EXPECT_EQ(ports.Open(2, 4800).reason.rfind("/dev/pts/7: ", 0), 0u);
+  EXPECT_EQ(ports.Open(2, 4800).reason.rfind("/nonexistent/sw7240-tty: ", 0), 0u);
 }
 
 }  // namespace
