@@ -1,24 +1,14 @@
 #include "platform/printer.h"
 
 #include <cstdint>
-#include <vector>
+
+#include "platform/cp437.h"
 
 namespace sw7240 {
 
 namespace {
 
-// Code page 437 from 0x80 to 0xFF, 16 a line.
-constexpr char16_t kHighHalf[129] =
-    u"ÇüéâäàåçêëèïîìÄÅ"
-    u"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-    u"áíóúñÑªº¿⌐¬½¼¡«»"
-    u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
-    u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    u"αßΓπΣσµτΦΘΩδ∞φε∩"
-    u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-
-void AppendUtf8(std::string& out, char16_t c) {
+void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -49,7 +39,9 @@ std::string PrinterUtf8(std::string_view cp437) {
   out.reserve(cp437.size());
   for (char ch : cp437) {
     const auto byte = static_cast<uint8_t>(ch);
-    AppendUtf8(out, byte < 0x80 ? static_cast<char16_t>(byte) : kHighHalf[byte - 0x80]);
+    // Below 0x80 the text is ASCII as it stands; the table's PC glyphs for control codes are
+    // for the screen.
+    AppendUtf8(out, byte < 0x80 ? static_cast<char32_t>(byte) : kCp437ToUnicode[byte]);
   }
   return out;
 }

@@ -12,6 +12,8 @@ Platform RealPlatform::Interfaces() {
   p.clock = &clock;
   p.files = &files;
   p.serial = &serial;
+  p.printer = printer.get();
+  p.shell = shell.get();
   return p;
 }
 

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/clock.h"
+#include "platform/command_shell.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "platform/printer.h"
 #include "platform/serial_port.h"
 #include "platform/tty_terminal.h"
 
@@ -25,6 +29,8 @@ struct RealPlatform {
   DosFiles files = EnvironmentDosFiles();  // before the terminal: it may warn on stderr
   TtyTerminal terminal{clock};
   TermiosSerialPorts serial;
+  std::unique_ptr<Printer> printer = MakePrinterFor(std::getenv("SW7240_PRINTER"));
+  std::unique_ptr<CommandShell> shell = MakeUserCommandShell(std::getenv("SHELL"));
 };
 
 // True when standard input and output are terminals; otherwise says so in one line on err.
