@@ -93,9 +93,7 @@ void Browser::Redisplay(FieldDef& field, const CodecContext& context) {
 
 void Browser::Edit(const std::string& key) {
   FieldDef& field = fields_[static_cast<size_t>(std::clamp(def_.cursorField, 1, FieldCount()) - 1)];
-  const std::string line = ScreenLine(state_, def_.cursorLine);
-  std::string text = line.substr(static_cast<size_t>(field.column - 1),
-                                 static_cast<size_t>(std::max(field.width, 0)));
+  std::string text = CellText(ScreenLine(state_, def_.cursorLine), field.column, field.width);
   // A cell of "-" only does not apply to this row.
   if (text.empty() || text.find_first_not_of('-') == std::string::npos) {
     state_.screen.SetColor(7, 0);

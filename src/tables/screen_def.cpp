@@ -80,16 +80,18 @@ std::string Cp437FromUtf8(std::string_view text) {
 StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDisplay) {
   StoredDefinition stored;
   ScreenDef& def = stored.def;
-  def.firstLine = reader.ReadInt();
-  def.firstColumn = reader.ReadInt();
-  def.windowRow = reader.ReadInt();
-  def.windowColumn = reader.ReadInt();
-  def.windowDepth = reader.ReadInt();
-  def.windowWidth = reader.ReadInt();
-  const int cursorRow = reader.ReadInt();
-  def.cursorField = reader.ReadInt();
-  def.headerLines = reader.ReadInt();
-  def.frozenWidth = reader.ReadInt();
+  // Numbers far outside any screen are cut, so that no sum of them can overflow.
+  auto number = [&reader](int low, int high) { return std::clamp(reader.ReadInt(), low, high); };
+  def.firstLine = number(-999, 999);
+  def.firstColumn = number(-999, 999);
+  def.windowRow = number(-999, 999);
+  def.windowColumn = number(-999, 999);
+  def.windowDepth = number(-999, 999);
+  def.windowWidth = number(-999, 999);
+  const int cursorRow = number(-999, 999);
+  def.cursorField = number(-999, 999);
+  def.headerLines = number(0, 4);
+  def.frozenWidth = number(-999, 999);
   for (int i = 1; i <= 5; ++i) def.frameLines[i] = Fit(Cp437FromUtf8(reader.ReadString()), kLineWidth);
   std::string fieldLine = Cp437FromUtf8(reader.ReadString());
   const std::string codeLine = Cp437FromUtf8(reader.ReadString());
@@ -103,9 +105,11 @@ StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDispla
     for (; p + q < fieldLine.size() && fieldLine[p + q] == '#'; ++q) {
       fieldLine[p + q] = ' ';
       const char digit = p + q < codeLine.size() ? codeLine[p + q] : ' ';
-      if (digit >= '0' && digit <= '9') code = code * 10 + (digit - '0');
+      if (digit >= '0' && digit <= '9' && code < 100000) code = code * 10 + (digit - '0');
     }
-    runs.push_back({static_cast<int>(p) + 1, static_cast<int>(q), code});
+    // A run reaching past the 80 characters of a line keeps only what lies inside.
+    const int column = static_cast<int>(p) + 1;
+    if (column <= kLineWidth) runs.push_back({column, std::min(static_cast<int>(q), kLineWidth - column + 1), code});
     p += q;
   }
   std::vector<int> stops;
@@ -113,7 +117,7 @@ StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDispla
     if (stopLine[p] == '*') stops.push_back(static_cast<int>(p) + 1);
   }
   def.frameLines[6] = Fit(fieldLine, kLineWidth);
-  def.rowCount = reader.ReadInt();
+  def.rowCount = number(0, 250);
   def.fieldCount = static_cast<int>(runs.size());
   def.cursorLine = def.headerLines + cursorRow;
   if (!colorDisplay) {

@@ -72,11 +72,15 @@ void BuildScreenLines(ProgramState& state, int screenCode) {
   const int h = std::clamp(def.headerLines, 0, 4);
   const int n = std::clamp(def.rowCount, 0, 254 - h);
   state.screenLines.assign(static_cast<size_t>(h + n + 2), Blank());
-  for (int i = 1; i <= 4 && i <= h + n + 1; ++i) state.screenLines[static_cast<size_t>(i)] = def.frameLines[i];
-  state.screenLines[static_cast<size_t>(h + n + 1)] = def.frameLines[5];
-  for (int r = 1; r <= n; ++r) {
-    std::string line = def.frameLines[6];
+  auto frame = [&def](int i) {
+    std::string line = def.frameLines[static_cast<size_t>(i)];
     line.resize(kLineWidth, ' ');
+    return line;
+  };
+  for (int i = 1; i <= 4 && i <= h + n + 1; ++i) state.screenLines[static_cast<size_t>(i)] = frame(i);
+  state.screenLines[static_cast<size_t>(h + n + 1)] = frame(5);
+  for (int r = 1; r <= n; ++r) {
+    std::string line = frame(6);
     if (static_cast<size_t>(r) <= rows.size()) {
       const std::string& text = rows[static_cast<size_t>(r - 1)];
       const size_t end = text.find_last_not_of(' ');
@@ -190,6 +194,11 @@ CodecContext MakeCodecContext(const ProgramState& state, int screenCode) {
   context.screenCode = screenCode;
   context.channelLabels = &state.channelLabels;
   return context;
+}
+
+std::string CellText(const std::string& line, int column, int width) {
+  if (column < 1 || static_cast<size_t>(column) > line.size() || width < 1) return {};
+  return line.substr(static_cast<size_t>(column - 1), static_cast<size_t>(width));
 }
 
 std::string FitCell(const std::string& text, int width) {

@@ -56,6 +56,8 @@ void TakeCellColour(ProgramState& state, int row, int column);
 
 // What the codec needs of the program state for a screen.
 CodecContext MakeCodecContext(const ProgramState& state, int screenCode);
+// The characters of a cell in a line; what lies past the line's end is left out.
+std::string CellText(const std::string& line, int column, int width);
 // A codec text laid into a cell: padded with blanks or cut to width.
 std::string FitCell(const std::string& text, int width);
 
