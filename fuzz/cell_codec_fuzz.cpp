@@ -25,8 +25,7 @@ class FuzzEditor final : public sw7240::CellEditor {
     if (key[0] == '\0' && at_ < size_) key.push_back(static_cast<char>(keys_[at_++]));
     return key;
   }
-  void ChooseOption(const std::string& options, std::string& text, std::string& key,
-                    int) override {
+  void ChooseOption(const std::string& options, std::string& text, std::string& key, int) override {
     const size_t w = text.size();
     if (w == 0 || options.size() < w) return;
     // Any option will do: the codec must cope with each of them.
@@ -84,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(sw7240::DisplayMemoryChannelCell(image, labels, code, row, width).size() ==
               static_cast<size_t>(width));
     }
-    for (const int code : {10, 20}) Require(sw7240::DisplayCommonSetting(image, code, row).size() == 10);
-    for (const int code : {15, 16}) Require(sw7240::DisplayFreeFrequency(image, code, row).size() == 8);
+    for (const int code : {10, 20})
+      Require(sw7240::DisplayCommonSetting(image, code, row).size() == 10);
+    for (const int code : {15, 16})
+      Require(sw7240::DisplayFreeFrequency(image, code, row).size() == 8);
   }
   if (size < kImageBytes + 2) return 0;
 
@@ -100,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string before = sw7240::DisplayMemoryChannelCell(image, labels, code, row, 8);
     sw7240::EditMemoryChannelCell(image, labels, editor, code, row, cell, key);
     const int protectedRecords[] = {0x12C, 0x006, 0x00A};  // right half, rows 12-14
-    if (code >= 5 && row >= 12 && row <= 14 &&
-        before.find_first_not_of('-') != std::string::npos) {
+    if (code >= 5 && row >= 12 && row <= 14 && before.find_first_not_of('-') != std::string::npos) {
       Require(CheckByteRight(image, protectedRecords[row - 12]));
     }
   } else if (family == 1) {

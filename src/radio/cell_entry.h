@@ -32,9 +32,9 @@ struct NumberForm {
 
 struct EntryNumber {
   bool negative = false;
-  int integer = 0;             // the digits before the point
-  int fraction = 0;            // the digits after the point, as an integer
-  int fractionDigits = 0;      // how many there were
+  int integer = 0;         // the digits before the point
+  int fraction = 0;        // the digits after the point, as an integer
+  int fractionDigits = 0;  // how many there were
   // The value scaled by 10^decimals, rounded to the nearest integer, ties to even.
   long long Scaled(int decimals) const;
 };

@@ -8,20 +8,28 @@ namespace {
 
 constexpr int kCellWidth = 10;
 
-enum class Kind { kNone, kOnOff, kValueList, kTimeOut, kTimeDifference, kBacklight, kIdentity,
-                  kNumber };
+enum class Kind {
+  kNone,
+  kOnOff,
+  kValueList,
+  kTimeOut,
+  kTimeDifference,
+  kBacklight,
+  kIdentity,
+  kNumber
+};
 
 struct CommonSetting {
   Kind kind = Kind::kNone;
   int address = 0;
-  int shift = 0;               // on/off: the bit; value list: the lowest bit of the field
-  int mask = 0;                // value list: the field's bits, shifted down
-  const char* list = "";       // the options (10 wide) or values (`width` wide)
-  int width = kCellWidth;      // of one option or value
-  bool inverted = false;       // on/off: the bit clear stands for the second option
-  int bytes = 0;               // number: 1 (unsigned) or 2 (signed, low byte first)
-  int scale = 1;               // number: stored value = the number shown x scale
-  int limit = 0;               // number: the largest number taken
+  int shift = 0;           // on/off: the bit; value list: the lowest bit of the field
+  int mask = 0;            // value list: the field's bits, shifted down
+  const char* list = "";   // the options (10 wide) or values (`width` wide)
+  int width = kCellWidth;  // of one option or value
+  bool inverted = false;   // on/off: the bit clear stands for the second option
+  int bytes = 0;           // number: 1 (unsigned) or 2 (signed, low byte first)
+  int scale = 1;           // number: stored value = the number shown x scale
+  int limit = 0;           // number: the largest number taken
 };
 
 constexpr const char* kEnableDisable = " ENABLE    DISABLE  ";
@@ -33,47 +41,53 @@ constexpr const char* kFogFrequencies = "200250300350400450500550600650700750800
 constexpr const char* kBacklightLevels = "OFF  1  2  3";
 
 constexpr CommonSetting OnOff(int address, int bit, const char* list, bool inverted = false) {
-  return {.kind = Kind::kOnOff, .address = address, .shift = bit, .list = list,
-          .inverted = inverted};
+  return {
+      .kind = Kind::kOnOff, .address = address, .shift = bit, .list = list, .inverted = inverted};
 }
 constexpr CommonSetting Values(int address, int shift, int mask, const char* list, int width) {
-  return {.kind = Kind::kValueList, .address = address, .shift = shift, .mask = mask,
-          .list = list, .width = width};
+  return {.kind = Kind::kValueList,
+          .address = address,
+          .shift = shift,
+          .mask = mask,
+          .list = list,
+          .width = width};
 }
 constexpr CommonSetting Number(int address, int bytes, int scale, int limit) {
-  return {.kind = Kind::kNumber, .address = address, .bytes = bytes, .scale = scale,
-          .limit = limit};
+  return {
+      .kind = Kind::kNumber, .address = address, .bytes = bytes, .scale = scale, .limit = limit};
 }
-constexpr CommonSetting Special(Kind kind, int address) { return {.kind = kind, .address = address}; }
+constexpr CommonSetting Special(Kind kind, int address) {
+  return {.kind = kind, .address = address};
+}
 
 constexpr int kRows = 13;
 constexpr CommonSetting kLeftTable[kRows] = {
-    Special(Kind::kTimeOut, 0x1A0),               // T.O.T.
-    Special(Kind::kTimeDifference, 0x1CE),        // U TIME DIFFER
-    OnOff(0x1A2, 1, kEnableDisable),              // HAILER
-    Values(0x1C9, 4, 0x0F, "1234567", 1),         // HAILER LEVEL
-    OnOff(0x1A2, 0, kEnableDisable),              // INTERCOM
-    Values(0x1C9, 0, 0x0F, "1234567", 1),         // INTERCOM LEVEL
-    OnOff(0x1A2, 2, kEnableDisable),              // AUTO FOG HORN
-    Values(0x1C7, 0, 0xFF, "1234", 1),            // A.FOG PATTERN
-    Values(0x1CC, 0, 0xFF, kFogFrequencies, 3),   // A.FOG FREQ.
-    OnOff(0x1CA, 2, kOffOn, true),                // INT.SPEAKER
-    OnOff(0x1CA, 3, kOffOn),                      // BEEP
-    Special(Kind::kBacklight, 0x1C8),             // LCD BACKLIGHT
-    Values(0x1C8, 2, 0x03, "123", 1),             // LCD CONTRAST
+    Special(Kind::kTimeOut, 0x1A0),              // T.O.T.
+    Special(Kind::kTimeDifference, 0x1CE),       // U TIME DIFFER
+    OnOff(0x1A2, 1, kEnableDisable),             // HAILER
+    Values(0x1C9, 4, 0x0F, "1234567", 1),        // HAILER LEVEL
+    OnOff(0x1A2, 0, kEnableDisable),             // INTERCOM
+    Values(0x1C9, 0, 0x0F, "1234567", 1),        // INTERCOM LEVEL
+    OnOff(0x1A2, 2, kEnableDisable),             // AUTO FOG HORN
+    Values(0x1C7, 0, 0xFF, "1234", 1),           // A.FOG PATTERN
+    Values(0x1CC, 0, 0xFF, kFogFrequencies, 3),  // A.FOG FREQ.
+    OnOff(0x1CA, 2, kOffOn, true),               // INT.SPEAKER
+    OnOff(0x1CA, 3, kOffOn),                     // BEEP
+    Special(Kind::kBacklight, 0x1C8),            // LCD BACKLIGHT
+    Values(0x1C8, 2, 0x03, "123", 1),            // LCD CONTRAST
 };
 constexpr CommonSetting kRightTable[kRows] = {
-    OnOff(0x1A2, 5, kEnableDisable),              // SCAN SELECT
-    OnOff(0x1CA, 0, kNormalPriority),             // SCAN MODE
-    OnOff(0x1A2, 6, kEnableDisable),              // DUAL/TRI SELECT
-    OnOff(0x1CA, 1, kDualTriWatch),               // DUAL/TRI MODE
-    Special(Kind::kIdentity, 0x000),              // DSC ID
-    OnOff(0x1A2, 7, kAcceptInhibit),              // DSC TX on DUPch
-    Special(Kind::kIdentity, 0x010),              // ATIS ID
-    Number(0x1A3, 2, 10, 999),                    // ATIS INTERVAL
-    OnOff(0x1A2, 3, kAcceptInhibit, true),        // TX without ATIS
-    OnOff(0x1A2, 4, kEnableDisable),              // PRV.OVER_WR
-    Number(0x1CB, 1, 1, 127),                     // SCRAMBLER CODE
+    OnOff(0x1A2, 5, kEnableDisable),        // SCAN SELECT
+    OnOff(0x1CA, 0, kNormalPriority),       // SCAN MODE
+    OnOff(0x1A2, 6, kEnableDisable),        // DUAL/TRI SELECT
+    OnOff(0x1CA, 1, kDualTriWatch),         // DUAL/TRI MODE
+    Special(Kind::kIdentity, 0x000),        // DSC ID
+    OnOff(0x1A2, 7, kAcceptInhibit),        // DSC TX on DUPch
+    Special(Kind::kIdentity, 0x010),        // ATIS ID
+    Number(0x1A3, 2, 10, 999),              // ATIS INTERVAL
+    OnOff(0x1A2, 3, kAcceptInhibit, true),  // TX without ATIS
+    OnOff(0x1A2, 4, kEnableDisable),        // PRV.OVER_WR
+    Number(0x1CB, 1, 1, 127),               // SCRAMBLER CODE
     {},
     {},
 };
@@ -86,9 +100,9 @@ const CommonSetting& SettingOf(int fieldCode, int row) {
   return kNotApplicable;
 }
 
-constexpr int kTimeOutOnBit = 7;    // of the second T.O.T. byte
+constexpr int kTimeOutOnBit = 7;  // of the second T.O.T. byte
 constexpr int kBacklightOnBit = 7;
-constexpr int kIdentityBytes = 6;   // five pairs of digits and the check byte
+constexpr int kIdentityBytes = 6;  // five pairs of digits and the check byte
 
 std::string Option(const std::string& list, int index, int width) {
   if (index < 0 || static_cast<size_t>((index + 1) * width) > list.size()) return {};
@@ -289,8 +303,7 @@ void EditIdentity(MemoryImage& image, CellEditor& editor, const CommonSetting& s
   image.WriteBytes(s.address, identity);
 }
 
-void EditNumber(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
-                std::string& key) {
+void EditNumber(MemoryImage& image, CellEditor& editor, const CommonSetting& s, std::string& key) {
   const std::string entry = editor.EditLine(3, kCellWidth - 3, "0123456789", key);
   if (key != kCellEnter) return;
   const auto number = ParseEntryNumber(entry, kWholeNumber);
@@ -315,14 +328,29 @@ std::string EditCommonSetting(MemoryImage& image, CellEditor& editor, int fieldC
   const std::string shown = Display(image, s);
   cellText = shown;
   switch (s.kind) {
-    case Kind::kNone: break;
-    case Kind::kOnOff: EditOnOff(image, editor, s, cellText, key); break;
-    case Kind::kValueList: EditValueList(image, editor, s, key); break;
-    case Kind::kTimeOut: EditTimeOut(image, editor, s, shown, key); break;
-    case Kind::kTimeDifference: EditTimeDifference(image, editor, s, key); break;
-    case Kind::kBacklight: EditBacklight(image, editor, s, shown, key); break;
-    case Kind::kIdentity: EditIdentity(image, editor, s, shown, key); break;
-    case Kind::kNumber: EditNumber(image, editor, s, key); break;
+    case Kind::kNone:
+      break;
+    case Kind::kOnOff:
+      EditOnOff(image, editor, s, cellText, key);
+      break;
+    case Kind::kValueList:
+      EditValueList(image, editor, s, key);
+      break;
+    case Kind::kTimeOut:
+      EditTimeOut(image, editor, s, shown, key);
+      break;
+    case Kind::kTimeDifference:
+      EditTimeDifference(image, editor, s, key);
+      break;
+    case Kind::kBacklight:
+      EditBacklight(image, editor, s, shown, key);
+      break;
+    case Kind::kIdentity:
+      EditIdentity(image, editor, s, shown, key);
+      break;
+    case Kind::kNumber:
+      EditNumber(image, editor, s, key);
+      break;
   }
   return key;
 }

@@ -62,9 +62,8 @@ std::string DisplayFreeFrequency(const MemoryImage& image, int fieldCode, int ro
   const std::string text = FrequencyText(mhz);
   // A negative value from a loaded image keeps its sign: the integer places widen and the
   // decimals give way so that the cell stays 8 wide.
-  const int integerLength = static_cast<int>(text.find('.') == std::string::npos
-                                                 ? text.size()
-                                                 : text.find('.'));
+  const int integerLength =
+      static_cast<int>(text.find('.') == std::string::npos ? text.size() : text.find('.'));
   const int integerPlaces = integerLength > 3 ? integerLength : 3;
   return FormatFixedPoint(text, integerPlaces, kCellWidth - 1 - integerPlaces, '.');
 }
@@ -76,10 +75,8 @@ std::string EditFreeFrequency(MemoryImage& image, CellEditor& editor, int fieldC
   const std::string entry = editor.EditLine(kCellWidth, 0, ".0123456789", key);
   cellText = entry;
   if (key != kCellEnter) return key;
-  const auto number = ParseEntryNumber(entry, {.sign = false,
-                                               .fraction = true,
-                                               .maxIntegerDigits = 3,
-                                               .maxFractionDigits = 4});
+  const auto number = ParseEntryNumber(
+      entry, {.sign = false, .fraction = true, .maxIntegerDigits = 3, .maxFractionDigits = 4});
   if (!number) return key;
   const long long tenthsOfKHz = number->Scaled(4);
   if (tenthsOfKHz < kLowest || tenthsOfKHz >= kBeyond || tenthsOfKHz % kRaster != 0) return key;

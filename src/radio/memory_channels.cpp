@@ -18,19 +18,28 @@ constexpr const char* kChannel16Options = "INT  16 USA  16      16 ";
 constexpr const char* kChannel70Options = "INT  70 USA  70      70 ";
 
 struct Slot {
-  int record = -1;               // address of the record; -1: the row has no slot
+  int record = -1;  // address of the record; -1: the row has no slot
   const char* options = kRegularOptions;
-  bool checked = false;          // a check byte follows the record; no INHIBIT or WX here
-  bool lockOut = true;           // the slot has a LOCK-OUT cell
+  bool checked = false;  // a check byte follows the record; no INHIBIT or WX here
+  bool lockOut = true;   // the slot has a LOCK-OUT cell
 };
 
 constexpr Slot Memory(int channel) { return {.record = 0x150 + 3 * channel}; }
 
 // The right half: memory channels 16-23, then the special slots.
 constexpr Slot kRightSlots[kRows] = {
-    Memory(16), Memory(17), Memory(18), Memory(19), Memory(20), Memory(21), Memory(22),
-    Memory(23), {}, {}, {},
-    {.record = 0x198, .lockOut = false},                                          // CALL
+    Memory(16),
+    Memory(17),
+    Memory(18),
+    Memory(19),
+    Memory(20),
+    Memory(21),
+    Memory(22),
+    Memory(23),
+    {},
+    {},
+    {},
+    {.record = 0x198, .lockOut = false},                                                 // CALL
     {.record = 0x12C, .options = kChannel16Options, .checked = true, .lockOut = false},  // CH16
     {.record = 0x006, .options = kChannel70Options, .checked = true, .lockOut = false},  // DSCM
     {.record = 0x00A, .options = kChannel16Options, .checked = true, .lockOut = false},  // DSCS
@@ -57,7 +66,7 @@ constexpr int kLastDuplexCode = 232;  // channel 116
 constexpr int kWxChannels = 10;
 
 struct Record {
-  int code;   // signed 16-bit
+  int code;  // signed 16-bit
   int flags;
 };
 
@@ -84,8 +93,10 @@ struct Plan {
   const char* word;
   const char* prefix;
 };
-constexpr Plan kPlans[] = {
-    {kTypeInt, "INT", "INT "}, {kTypeUsa, "USA", "USA "}, {kTypeWx, "WX", "WX  "}, {0x00, "", "    "}};
+constexpr Plan kPlans[] = {{kTypeInt, "INT", "INT "},
+                           {kTypeUsa, "USA", "USA "},
+                           {kTypeWx, "WX", "WX  "},
+                           {0x00, "", "    "}};
 
 bool IsWx(int flags) { return (flags & 0xF0) == kTypeWx; }
 
@@ -111,11 +122,16 @@ enum class Column { kNone, kChannel, kLockOut, kLowPower, kDuplex };
 
 Column ColumnOf(int fieldCode) {
   switch (fieldCode % 5) {
-    case 0: return Column::kChannel;
-    case 2: return Column::kLockOut;
-    case 3: return Column::kLowPower;
-    case 4: return Column::kDuplex;
-    default: return Column::kNone;
+    case 0:
+      return Column::kChannel;
+    case 2:
+      return Column::kLockOut;
+    case 3:
+      return Column::kLowPower;
+    case 4:
+      return Column::kDuplex;
+    default:
+      return Column::kNone;
   }
 }
 
@@ -123,19 +139,22 @@ constexpr int FlagBit(Column column) {
   return column == Column::kLockOut ? 2 : column == Column::kLowPower ? 1 : 0;
 }
 
-bool Applies(const MemoryImage& image, const std::string& labels, const Slot& slot,
-             Column column) {
+bool Applies(const MemoryImage& image, const std::string& labels, const Slot& slot, Column column) {
   if (slot.record < 0 || column == Column::kNone) return false;
   const Record r = ReadRecord(image, slot.record);
   switch (column) {
-    case Column::kChannel: return true;
-    case Column::kLockOut: return slot.lockOut;
-    case Column::kLowPower: return (r.flags & kWxBit) == 0;
+    case Column::kChannel:
+      return true;
+    case Column::kLockOut:
+      return slot.lockOut;
+    case Column::kLowPower:
+      return (r.flags & kWxBit) == 0;
     case Column::kDuplex:
       // Duplex only for the plain numbered channels 0-116; the range is tested first.
       return (r.flags & kWxBit) == 0 && r.code >= 0 && r.code <= kLastDuplexCode &&
              !Contains(ChannelLabel(labels, r.code), "A");
-    case Column::kNone: break;
+    case Column::kNone:
+      break;
   }
   return false;
 }
@@ -253,8 +272,8 @@ std::string DisplayMemoryChannelCell(const MemoryImage& image, const std::string
 }
 
 std::string EditMemoryChannelCell(MemoryImage& image, const std::string& channelLabels,
-                                  CellEditor& editor, int fieldCode, int row,
-                                  std::string& cellText, std::string key) {
+                                  CellEditor& editor, int fieldCode, int row, std::string& cellText,
+                                  std::string key) {
   const Slot slot = SlotOf(fieldCode, row);
   const Column column = ColumnOf(fieldCode);
   if (!Applies(image, channelLabels, slot, column)) return key;
@@ -266,7 +285,7 @@ std::string EditMemoryChannelCell(MemoryImage& image, const std::string& channel
     // Enter writes back what is shown. A WX code beyond the ten channels (from a loaded
     // image) may show cut to its cell and would not come back as it was: it stays untouched.
     const bool strayWx = IsWx(before.flags) && (before.flags & kInhibited) == 0 &&
-                              (before.code < 0 || before.code >= kWxChannels);
+                         (before.code < 0 || before.code >= kWxChannels);
     if (KeyAccepts(key) && !(strayWx && cellText == shown)) {
       EncodeChannel(image, channelLabels, slot, cellText);
     }

@@ -10,7 +10,6 @@ namespace {
 using test::BlankImage;
 using test::kEnter;
 using test::kEsc;
-using test::Typed;
 using test::With;
 
 constexpr int kRx = 15;
@@ -19,8 +18,7 @@ constexpr int kTx = 16;
 // Types `entry` (its first character starts the edit), then presses `last`.
 std::string TypeInto(MemoryImage& image, int fieldCode, int row, const std::string& entry,
                      const std::string& last = kEnter) {
-  std::vector<std::string> keys = Typed(entry);
-  keys.push_back(last);
+  std::vector<std::string> keys = test::Entry(entry, last);
   const std::string first = keys.front();
   keys.erase(keys.begin());
   test::ScriptedCellEditor editor(keys);
@@ -89,7 +87,7 @@ TEST(FreeFrequencyTest, EntriesStoreExactBytesOrNothing) {
 
 TEST(FreeFrequencyTest, EntryIsOpenedEmptyOverTheCellWithTheFrequencyCharacters) {
   MemoryImage image = With(BlankImage(), {{0x130, 0xC2}, {0x131, 0x30}});
-  test::ScriptedCellEditor editor(Typed("56.8\r"));
+  test::ScriptedCellEditor editor(test::Entry("56.8"));
   std::string cell = DisplayFreeFrequency(image, kTx, 18);
   EditFreeFrequency(image, editor, kTx, 18, cell, "1");
   ASSERT_EQ(editor.lines().size(), 1u);
@@ -108,11 +106,11 @@ TEST(FreeFrequencyTest, AbandonedOrUnusableEntriesStoreNothing) {
     std::vector<std::string> rest;
   };
   const Case cases[] = {
-      {"1", {"5", "6", kEsc}},                        // Esc after typing
-      {kEsc, {}},                                     // Esc at once
-      {"x", {}},                                      // not a frequency character
-      {test::kUp, {}},                                // an extended key
-      {"1", {test::kRight, "5", "6", kEnter}},        // "1 56": a blank between digits
+      {"1", {"5", "6", kEsc}},                  // Esc after typing
+      {kEsc, {}},                               // Esc at once
+      {"x", {}},                                // not a frequency character
+      {test::kUp, {}},                          // an extended key
+      {"1", {test::kRight, "5", "6", kEnter}},  // "1 56": a blank between digits
   };
   for (const Case& c : cases) {
     MemoryImage image = before;

@@ -27,12 +27,12 @@ TEST(KnownImageTest, MemoryChannelRows) {
   const MemoryImage image = KnownImage();
   const std::string labels = BuildChannelLabels();
   const char* rows[16] = {
-      "INT  16 | | |D  WX   10 | |-|-",  "USA  70 | |P|D        0 | | |D",
+      "INT  16 | | |D  WX   10 | |-|-", "USA  70 | |P|D        0 | | |D",
       "     16A| | |-        0 | | |D", "WX    3 | |-|-        0 | | |D",
       "INHIBIT | | |         0 | | |D", "INT  F1 |L| |-        0 | | |D",
       "INT 116 | | |         0 | | |D", "USA  P9 | | |-        0 | | |D",
-      "INT  16 | | |-  --------|-|-|-",  "INT   0A| | |-  --------|-|-|-",
-      "USA   6 |L|P|   --------|-|-|-",  "      0 | | |D  INT  16 |-| |D",
+      "INT  16 | | |-  --------|-|-|-", "INT   0A| | |-  --------|-|-|-",
+      "USA   6 |L|P|   --------|-|-|-", "      0 | | |D  INT  16 |-| |D",
       "      0 | | |D  USA  16 |-| |D", "      0 | | |D  INT  70 |-| |D",
       "      0 | | |D       16 |-| |D", "      0 | | |D  --------|-|-|-",
   };

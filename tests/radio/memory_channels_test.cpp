@@ -9,11 +9,11 @@ namespace sw7240 {
 namespace {
 
 using test::BlankImage;
+using test::Entry;
 using test::kBackspace;
 using test::kEnter;
 using test::kEsc;
 using test::kSpace;
-using test::Typed;
 using test::With;
 
 // Field codes: CHANNEL, LOCK-OUT, LOW PWR, DUP of the left half; 5 more on the right.
@@ -45,11 +45,6 @@ class MemoryChannelsTest : public ::testing::Test {
     EXPECT_EQ(editor.KeysLeft(), 0u);
     lastEditor_ = editor;
     return key;
-  }
-  std::vector<std::string> Entry(const std::string& text) {
-    std::vector<std::string> keys = Typed(text);
-    keys.push_back(kEnter);
-    return keys;
   }
   std::string Record(int address) const {
     char text[16];
@@ -143,8 +138,11 @@ TEST_F(MemoryChannelsTest, TypedEntries) {
       {"the last free channel", {}, Entry("int p9"), "01 01 80", "INT  P9 "},
       {"WX 10", {}, Entry("wx10"), "09 00 20", "WX   10 "},
       {"INHIBIT", int16, Entry("inhibit"), "20 00 09", "INHIBIT "},
-      {"a digit on INHIBIT starts empty", {{0x15F, 32}, {0x161, 0x09}}, Entry("70"),
-       "8C 00 01", "     70 "},
+      {"a digit on INHIBIT starts empty",
+       {{0x15F, 32}, {0x161, 0x09}},
+       Entry("70"),
+       "8C 00 01",
+       "     70 "},
       {"WX 11 keeps", int16, Entry("WX 11"), "20 00 80", "INT  16 "},
       {"WX3X keeps", int16, Entry("WX3X"), "20 00 80", "INT  16 "},
       {"WX 0 keeps", int16, Entry("WX 0"), "20 00 80", "INT  16 "},
@@ -228,10 +226,9 @@ TEST_F(MemoryChannelsTest, FlagCellsAndTheirApplicability) {
   Edit(kRight + kLowPower, 7, {"P"});  // memory channel 23
   EXPECT_EQ(Record(0x150 + 3 * 23), "00 00 02");
   // LOCK-OUT of the special slots and every cell of the empty rows take no edit.
-  for (const auto& [fieldCode, row] : {std::pair{kRight + kLockOut, kCall},
-                                       std::pair{kRight + kLockOut, kDscs},
-                                       std::pair{kRight + kChannel, 9},
-                                       std::pair{kRight + kDuplex, 15}}) {
+  for (const auto& [fieldCode, row] :
+       {std::pair{kRight + kLockOut, kCall}, std::pair{kRight + kLockOut, kDscs},
+        std::pair{kRight + kChannel, 9}, std::pair{kRight + kDuplex, 15}}) {
     const MemoryImage before = image_;
     EXPECT_EQ(Edit(fieldCode, row, {kSpace}), kSpace);
     EXPECT_EQ(test::Differences(before, image_), "");
@@ -261,11 +258,11 @@ TEST_F(MemoryChannelsTest, StrayStoredCodes) {
     const char* afterEnter;
   };
   const Case cases[] = {
-      {300, 0x80, "INT  16 ", "20 00 80"},      // out of range: Enter stores channel 16
+      {300, 0x80, "INT  16 ", "20 00 80"},  // out of range: Enter stores channel 16
       {-5, 0x40, "USA  16 ", "20 00 40"},
-      {2, 0x10, "      1 ", "02 00 00"},        // another type nibble: the label alone
-      {50, 0x20, "WX   51 ", "32 00 20"},       // WX beyond the ten channels stays
-      {1000, 0x20, "WX  001 ", "E8 03 20"},     // shown cut: must not become WX 1
+      {2, 0x10, "      1 ", "02 00 00"},     // another type nibble: the label alone
+      {50, 0x20, "WX   51 ", "32 00 20"},    // WX beyond the ten channels stays
+      {1000, 0x20, "WX  001 ", "E8 03 20"},  // shown cut: must not become WX 1
       {-1, 0x20, "WX    0 ", "FF FF 20"},
       {9, 0x20, "WX   10 ", "09 00 20"},
       {32767, 0x2F, "INHIBIT ", "20 00 09"},

@@ -62,6 +62,13 @@ inline std::vector<std::string> Typed(const std::string& text) {
   return keys;
 }
 
+// Typing a text, then the key that ends the entry.
+inline std::vector<std::string> Entry(const std::string& text, const std::string& last = kEnter) {
+  std::vector<std::string> keys = Typed(text);
+  keys.push_back(last);
+  return keys;
+}
+
 class ScriptedCellEditor final : public CellEditor {
  public:
   struct LineCall {
@@ -73,7 +80,8 @@ class ScriptedCellEditor final : public CellEditor {
   };
 
   // The keys after the first one, which the codec is handed by the caller.
-  explicit ScriptedCellEditor(std::vector<std::string> keys = {}) : keys_(keys.begin(), keys.end()) {}
+  explicit ScriptedCellEditor(std::vector<std::string> keys = {})
+      : keys_(keys.begin(), keys.end()) {}
 
   size_t KeysLeft() const { return keys_.size(); }
   const std::vector<LineCall>& lines() const { return lines_; }
@@ -104,8 +112,8 @@ class ScriptedCellEditor final : public CellEditor {
       const std::string before = text;
       const std::string typed = EditLine(static_cast<int>(w), columnOffset, Printable(), key);
       const int found = FindOption(options, typed);
-      text = key == kEnter && found != 0 ? options.substr(static_cast<size_t>(found - 1), w)
-                                         : before;
+      text =
+          key == kEnter && found != 0 ? options.substr(static_cast<size_t>(found - 1), w) : before;
     }
   }
 
