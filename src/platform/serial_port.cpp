@@ -160,32 +160,24 @@ std::string SerialDevicePath(int port, const EnvironmentLookup& getenv) {
 }
 
 SerialOpen OpenSerialDevice(const std::string& path, int speed) {
-  SerialOpen result;
-  auto fail = [&](int errnoValue, int fd) {
-    result.error = SerialErrorNumber(errnoValue);
-    result.reason = Reason(path, errnoValue);
+  auto failure = [&](int errnoValue, int fd, bool inUse = false) {
     if (fd >= 0) close(fd);
-    return std::move(result);
+    SerialOpen result;
+    result.error = SerialErrorNumber(errnoValue);
+    result.reason = inUse ? path + ": in use by another program" : Reason(path, errnoValue);
+    return result;
   };
   speed_t baud{};
-  if (!SpeedConstant(speed, baud)) return fail(EINVAL, -1);
+  if (!SpeedConstant(speed, baud)) return failure(EINVAL, -1);
 
-  const int fd =
-      RetryOnInterrupt([&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) {
-    const int e = errno;
-    result = fail(e, -1);
-    if (e == EBUSY) result.reason = path + ": in use by another program";
-    return result;
-  }
+  const int fd = RetryOnInterrupt(
+      [&] { return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  if (fd < 0) return failure(errno, -1, errno == EBUSY);  // EBUSY: another holds TIOCEXCL
   if (RetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-    const int e = errno;
-    result = fail(e, fd);
-    if (e == EWOULDBLOCK) result.reason = path + ": in use by another program";
-    return result;
+    return failure(errno, fd, errno == EWOULDBLOCK);
   }
   termios original{};
-  if (RetryOnInterrupt([&] { return tcgetattr(fd, &original); }) != 0) return fail(errno, fd);
+  if (RetryOnInterrupt([&] { return tcgetattr(fd, &original); }) != 0) return failure(errno, fd);
 
   // Some drivers refuse exclusive mode; the advisory lock still keeps well-behaved programs out.
   const bool exclusive = RetryOnInterrupt([&] { return ioctl(fd, TIOCEXCL); }) == 0;
@@ -203,18 +195,16 @@ SerialOpen OpenSerialDevice(const std::string& path, int speed) {
   raw.c_cc[VTIME] = 0;
   cfsetispeed(&raw, baud);
   cfsetospeed(&raw, baud);
+  SerialOpen result;
   if (RetryOnInterrupt([&] { return tcsetattr(fd, TCSANOW, &raw); }) != 0) {
-    const int e = errno;
-    line.reset();
-    result.error = SerialErrorNumber(e);
-    result.reason = Reason(path, e);
-    return result;
+    result.error = SerialErrorNumber(errno);
+    result.reason = Reason(path, errno);
+    return result;  // `line` restores and closes
   }
   // tcsetattr succeeds when any one setting was taken; read back what matters.
   termios applied{};
   if (RetryOnInterrupt([&] { return tcgetattr(fd, &applied); }) != 0 ||
       (applied.c_cflag & (CSIZE | PARENB | CSTOPB)) != CS8 || cfgetospeed(&applied) != baud) {
-    line.reset();
     result.error = 57;
     result.reason = path + ": the line settings were not accepted";
     return result;
