@@ -128,6 +128,11 @@ TtyTerminal::TtyTerminal(Clock& clock) : clock_(clock), curses_(std::make_unique
   nonl();
   noecho();
   SetRawMode();
+  // Until ncurses has once come back from endwin it flushes at every cursor move of an
+  // update; one round trip now makes each update go out in one write. Before start_color,
+  // so that the coming back does not reset the terminal's palette.
+  endwin();
+  wrefresh(stdscr);
   if (has_colors() && start_color() == OK) curses_->colors = COLORS;
   curses_->setCursorStyle = Capability("Ss");
   curses_->resetCursorStyle = Capability("Se");
