@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -249,7 +250,13 @@ int Run(const Options& options) {
       const int64_t wait = std::max<int64_t>(0, line.NextDue() - now);
       timeout = {static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000 * 1000)};
     }
-    if (ppoll(fds, signals >= 0 ? 2 : 1, &timeout, nullptr) < 0) continue;
+    const int ready = ppoll(fds, signals >= 0 ? 2 : 1, &timeout, nullptr);
+    if (ready == 0 && line.Empty()) {
+      // A second of quiet: drop an exclusive mode that a program ended without giving back
+      // (the line stays open here, so the kernel would keep it).
+      ioctl(slave, TIOCNXCL);
+    }
+    if (ready <= 0) continue;
     if ((fds[1].revents & POLLIN) != 0) break;
     if ((fds[0].revents & POLLIN) == 0) continue;
     char chunk[512];
