@@ -13,7 +13,8 @@ namespace {
 // Opens and closes the null device of the current directory: the readiness probe.
 int ProbeNul(const ProgramState& state, bool forWriting) {
   FileDescriptor fd;
-  return forWriting ? state.files().OpenDirect("nul", false, fd) : state.files().OpenForReading("nul", fd);
+  return forWriting ? state.files().OpenDirect("nul", false, fd)
+                    : state.files().OpenForReading("nul", fd);
 }
 
 std::string ParentOf(const std::string& directory) {
@@ -31,7 +32,8 @@ void BuildDriveTable(ProgramState& state) {
   for (char letter = 'Z'; letter >= 'A'; --letter) {
     const bool switched = files.SelectDrive(letter) && files.CurrentDrive() == letter;
     // A mapped folder that is missing or cannot be searched is no drive at all.
-    state.driveAvailable[static_cast<size_t>(letter - 'A')] = switched && files.CheckDrive(letter) == 0;
+    state.driveAvailable[static_cast<size_t>(letter - 'A')] =
+        switched && files.CheckDrive(letter) == 0;
   }
   files.SelectDrive(remembered);
 }
@@ -41,7 +43,8 @@ char GetCurrentDrive(const ProgramState& state) { return state.files().CurrentDr
 int SelectDrive(ProgramState& state, std::string_view drive) {
   state.lastError = 0;
   if (!drive.empty()) {
-    state.files().SelectDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front()))));
+    state.files().SelectDrive(
+        static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front()))));
   }
   state.lastError = ProbeNul(state, true);
   return state.lastError;
@@ -53,7 +56,9 @@ int GetCurrentDirectory(ProgramState& state, std::string& path) {
   return state.lastError;
 }
 
-int ChangeDirectory(ProgramState& state, std::string_view path) { return state.files().ChangeDirectory(path); }
+int ChangeDirectory(ProgramState& state, std::string_view path) {
+  return state.files().ChangeDirectory(path);
+}
 
 void RunCommandShell(ProgramState& state) {
   VirtualScreen& screen = state.screen;

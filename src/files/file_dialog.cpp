@@ -57,8 +57,8 @@ std::string DriveText(char letter) { return std::string(1, letter) + ":"; }
 
 std::string DateTime(const DosEntry& e) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", e.year % 100, e.month % 100, e.day % 100,
-                e.hour % 100, e.minute % 100, e.second % 100);
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", e.year % 100, e.month % 100,
+                e.day % 100, e.hour % 100, e.minute % 100, e.second % 100);
   return text;
 }
 
@@ -104,7 +104,8 @@ std::string ListingName(std::string_view name) {
   return Padded(base, 8) + "." + extension;
 }
 
-int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entries, std::string_view pattern) {
+int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entries,
+                         std::string_view pattern) {
   entries.clear();
   std::vector<DosEntry> found;
   if (const int error = state.files().ReadDirectory(found); error != 0) return error;
@@ -115,7 +116,8 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
   size_t files = 0;
   for (const DosEntry& e : found) {
     if (e.isDirectory || files == kListLimit || !MatchesPattern(upperPattern, e.name)) continue;
-    entries.push_back({Kind::kFile, e.name, Padded(Printable(ListingName(e.name)), 13) + DateTime(e)});
+    entries.push_back(
+        {Kind::kFile, e.name, Padded(Printable(ListingName(e.name)), 13) + DateTime(e)});
     ++files;
   }
   // Subdirectories and drives have a limit of their own, so a folder full of files can
@@ -126,19 +128,22 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
     if (e.name == "..") {
       entries.push_back({Kind::kParent, e.name, Padded("..", 13) + blankTime});
     } else if (directories < kListLimit) {
-      entries.push_back({Kind::kDirectory, e.name, Padded("\\" + Printable(ListingName(e.name)), 13) + DateTime(e)});
+      entries.push_back({Kind::kDirectory, e.name,
+                         Padded("\\" + Printable(ListingName(e.name)), 13) + DateTime(e)});
       ++directories;
     }
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!state.driveAvailable[static_cast<size_t>(letter - 'A')]) continue;
-    entries.push_back({Kind::kDrive, std::string(1, letter), Padded("[-" + std::string(1, letter) + "-]", 13) + blankTime});
+    entries.push_back({Kind::kDrive, std::string(1, letter),
+                       Padded("[-" + std::string(1, letter) + "-]", 13) + blankTime});
   }
   return 0;
 }
 
 std::string ListBox(ProgramState& state, int& selected, int& top, const std::string& title,
-                    const std::vector<std::string>& lines, int visibleRows, int foreground, int background) {
+                    const std::vector<std::string>& lines, int visibleRows, int foreground,
+                    int background) {
   VirtualScreen& screen = state.screen;
   const int row = screen.CursorRow();
   const int column = screen.CursorColumn();
@@ -160,7 +165,8 @@ std::string ListBox(ProgramState& state, int& selected, int& top, const std::str
     for (int i = 0; i < visibleRows; ++i) {
       screen.SetColor(foreground, background);
       screen.MoveCursor(row + 1 + i, column + 1);
-      screen.Write(top + i < count ? Padded(lines[static_cast<size_t>(top + i)], width) : std::string(width, ' '));
+      screen.Write(top + i < count ? Padded(lines[static_cast<size_t>(top + i)], width)
+                                   : std::string(width, ' '));
     }
     if (count > 0) {
       int r = row + 1 + selected - top;
@@ -190,9 +196,11 @@ std::string BrowseDirectory(ProgramState& state, const std::string& pattern) {
   if (GetCurrentDirectory(state, rememberedDirectory) != 0) return pattern;
 
   const SplitName parts = SplitPattern(pattern);
-  char letter = parts.drive.empty() ? rememberedDrive
-                                    : static_cast<char>(std::toupper(static_cast<unsigned char>(parts.drive[0])));
-  if (!IsDriveLetter(letter) || !state.driveAvailable[static_cast<size_t>(letter - 'A')]) return pattern;
+  char letter = parts.drive.empty()
+                    ? rememberedDrive
+                    : static_cast<char>(std::toupper(static_cast<unsigned char>(parts.drive[0])));
+  if (!IsDriveLetter(letter) || !state.driveAvailable[static_cast<size_t>(letter - 'A')])
+    return pattern;
 
   std::string result = pattern;
   int pendingError = 0;
@@ -211,7 +219,8 @@ std::string BrowseDirectory(ProgramState& state, const std::string& pattern) {
     for (const DirectoryEntry& e : entries) lines.push_back(e.display);
     screen.MoveCursor(row, column);
     const std::string key =
-        ListBox(state, selected, top, JoinPath(DriveText(letter), directory, parts.name), lines, kListRows, 7, 0);
+        ListBox(state, selected, top, JoinPath(DriveText(letter), directory, parts.name), lines,
+                kListRows, 7, 0);
     if (key == KeyEsc) break;
     if (key != KeyEnter || entries.empty()) continue;
 
@@ -228,7 +237,8 @@ std::string BrowseDirectory(ProgramState& state, const std::string& pattern) {
       letter = entry.name[0];
       moveError = SelectDrive(state, entry.name);
     } else {
-      moveError = ChangeDirectory(state, entry.kind == DirectoryEntry::Kind::kParent ? ".." : entry.name);
+      moveError =
+          ChangeDirectory(state, entry.kind == DirectoryEntry::Kind::kParent ? ".." : entry.name);
     }
     if (moveError == 0) moveError = GetCurrentDirectory(state, directory);
     std::vector<DirectoryEntry> next;
@@ -252,7 +262,8 @@ std::string BrowseDirectory(ProgramState& state, const std::string& pattern) {
   }
 
   int restoreError = SelectDrive(state, DriveText(rememberedDrive));
-  if (restoreError == 0) restoreError = ChangeDirectory(state, DriveText(rememberedDrive) + rememberedDirectory);
+  if (restoreError == 0)
+    restoreError = ChangeDirectory(state, DriveText(rememberedDrive) + rememberedDirectory);
   ShowPendingError(state, restoreError != 0 ? restoreError : pendingError);
   return result;
 }
@@ -308,7 +319,8 @@ int SelectFile(ProgramState& state, std::string& name) {
     int scroll = 1;
     screen.SetColor(7, 0);
     screen.MoveCursor(kNameRow, kNameColumn);
-    const std::string ended = EditLine(state, field, maxLength, kNameWidth, cursor, scroll, key, allowed);
+    const std::string ended =
+        EditLine(state, field, maxLength, kNameWidth, cursor, scroll, key, allowed);
     key.clear();
     text = Trim(field);
     if (ended == KeyEsc) {
@@ -320,7 +332,8 @@ int SelectFile(ProgramState& state, std::string& name) {
       continue;
     }
     // A full field may have lost characters pushed out at its end.
-    if (static_cast<int>(field.size()) >= maxLength && field[static_cast<size_t>(maxLength - 1)] != ' ') {
+    if (static_cast<int>(field.size()) >= maxLength &&
+        field[static_cast<size_t>(maxLength - 1)] != ' ') {
       result = 64;
       break;
     }
@@ -339,8 +352,9 @@ int SelectFile(ProgramState& state, std::string& name) {
     }
     showLabel();
     const std::string pattern = JoinPath(parts.drive, parts.directory, parts.name);
-    screen.Write(Padded(pattern.size() > kNameWidth ? pattern.substr(pattern.size() - kNameWidth) : pattern,
-                        kNameWidth));
+    screen.Write(
+        Padded(pattern.size() > kNameWidth ? pattern.substr(pattern.size() - kNameWidth) : pattern,
+               kNameWidth));
     screen.MoveCursor(kListRow, kListColumn);
     text = BrowseDirectory(state, pattern);
     cursor = static_cast<int>(text.size()) + 1;
@@ -348,7 +362,8 @@ int SelectFile(ProgramState& state, std::string& name) {
 
   const int pending = state.lastError;
   int restoreError = SelectDrive(state, DriveText(rememberedDrive));
-  if (restoreError == 0) restoreError = ChangeDirectory(state, DriveText(rememberedDrive) + rememberedDirectory);
+  if (restoreError == 0)
+    restoreError = ChangeDirectory(state, DriveText(rememberedDrive) + rememberedDirectory);
   state.lastError = result > 1 ? result : (restoreError != 0 ? restoreError : pending);
   screen.SetCursor(false);
   return result;

@@ -48,7 +48,8 @@ std::string BrowseDirectory(ProgramState& state, const std::string& pattern);
 // Files matching `pattern` (at most 100), then ".." and the subdirectories (at most 100),
 // then the available drives, for the current directory of the current drive. Returns 0 or
 // the error of reading the directory.
-int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entries, std::string_view pattern);
+int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entries,
+                         std::string_view pattern);
 // A name in the listing's 8.3 layout (13 columns at most): base name in 8 columns, then
 // the full stop and extension; a name that does not fit is shortened with "~".
 std::string ListingName(std::string_view name);
@@ -58,6 +59,7 @@ std::string ListingName(std::string_view name);
 // any other key ends the list and is returned. `top` is the first line shown (0-based),
 // kept so that `selected` stays in view.
 std::string ListBox(ProgramState& state, int& selected, int& top, const std::string& title,
-                    const std::vector<std::string>& lines, int visibleRows, int foreground, int background);
+                    const std::vector<std::string>& lines, int visibleRows, int foreground,
+                    int background);
 
 }  // namespace sw7240

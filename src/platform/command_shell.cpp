@@ -20,7 +20,8 @@ class ProcessShell final : public CommandShell {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction oldInt {}, oldQuit {};
+    struct sigaction oldInt {
+    }, oldQuit{};
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
 
@@ -53,7 +54,8 @@ class ProcessShell final : public CommandShell {
   // group; bring it back here in case it did not on the way out.
   static void TakeForeground() {
     if (!::isatty(STDIN_FILENO)) return;
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGTTOU, &ignore, &old);
@@ -71,7 +73,8 @@ std::unique_ptr<CommandShell> MakeCommandShell(std::string program) {
 }
 
 std::unique_ptr<CommandShell> MakeUserCommandShell(const char* shellSetting) {
-  const std::string program = shellSetting == nullptr || *shellSetting == '\0' ? "/bin/sh" : shellSetting;
+  const std::string program =
+      shellSetting == nullptr || *shellSetting == '\0' ? "/bin/sh" : shellSetting;
   return MakeCommandShell(program);
 }
 

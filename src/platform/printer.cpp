@@ -24,13 +24,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 // True when a printer-state-reasons keyword is at the error level: IPP gives errors the
 // suffix "-error" or no suffix at all; "-warning" and "-report" do not stop a job.
 bool IsErrorReason(std::string_view reason) {
-  auto endsWith = [&](std::string_view suffix) {
-    return reason.size() >= suffix.size() && reason.substr(reason.size() - suffix.size()) == suffix;
-  };
-  return !endsWith("-warning") && !endsWith("-report");
+  return !reason.ends_with("-warning") && !reason.ends_with("-report");
 }
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
@@ -57,13 +52,13 @@ int CupsStateError(bool found, int printerState, std::string_view reasons, bool 
     reasons = comma == std::string_view::npos ? std::string_view() : reasons.substr(comma + 1);
     while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
     if (reason.empty() || reason == "none") continue;
-    if (StartsWith(reason, "media-empty") || StartsWith(reason, "media-needed")) {
+    if (reason.starts_with("media-empty") || reason.starts_with("media-needed")) {
       outOfPaper = outOfPaper || IsErrorReason(reason) || printerState == 5;
-    } else if (StartsWith(reason, "timed-out") || StartsWith(reason, "offline") ||
-               StartsWith(reason, "connecting-to-device")) {
+    } else if (reason.starts_with("timed-out") || reason.starts_with("offline") ||
+               reason.starts_with("connecting-to-device")) {
       // The spooler keeps retrying an unreachable printer; only a stopped queue is an error.
       timedOut = timedOut || printerState == 5;
-    } else if (!StartsWith(reason, "cups-") && IsErrorReason(reason)) {
+    } else if (!reason.starts_with("cups-") && IsErrorReason(reason)) {
       fault = true;
     }
   }

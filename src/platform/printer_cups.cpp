@@ -19,11 +19,15 @@ int IppError(ipp_status_t status) {
   switch (status) {
     case IPP_STATUS_OK:
     case IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED:
-    case IPP_STATUS_OK_CONFLICTING: return 0;
+    case IPP_STATUS_OK_CONFLICTING:
+      return 0;
     case IPP_STATUS_ERROR_NOT_FOUND:
-    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return 68;
-    case IPP_STATUS_ERROR_TIMEOUT: return 24;
-    default: return 25;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+      return 68;
+    case IPP_STATUS_ERROR_TIMEOUT:
+      return 24;
+    default:
+      return 25;
   }
 }
 
@@ -36,15 +40,17 @@ class CupsPrinter final : public Printer {
 
   int Begin() override {
     if (job_ != 0) End(false);
-    cups_dest_t* dest =
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, destination_.empty() ? nullptr : destination_.c_str(), nullptr);
+    cups_dest_t* dest = cupsGetNamedDest(
+        CUPS_HTTP_DEFAULT, destination_.empty() ? nullptr : destination_.c_str(), nullptr);
     if (dest == nullptr) return 68;
     name_ = dest->name;
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
     const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const int error = CupsStateError(true, state == nullptr ? 3 : std::atoi(state), reasons == nullptr ? "" : reasons,
-                                     accepting == nullptr || std::string_view(accepting) != "false");
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const int error = CupsStateError(
+        true, state == nullptr ? 3 : std::atoi(state), reasons == nullptr ? "" : reasons,
+        accepting == nullptr || std::string_view(accepting) != "false");
     cupsFreeDests(1, dest);
     if (error != 0) return error;
 
@@ -64,7 +70,8 @@ class CupsPrinter final : public Printer {
     if (job_ == 0) return 68;
     std::string bytes = PrinterUtf8(line);
     bytes += "\r\n";
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) return 24;
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+      return 24;
     return 0;
   }
 

@@ -25,7 +25,8 @@ class FilePrinter final : public Printer {
     Close();
     // Under /dev a missing node is an absent printer, never a new file.
     const bool underDev = path_.rfind("/dev/", 0) == 0;
-    const int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (underDev ? 0 : O_CREAT);
+    const int flags =
+        O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (underDev ? 0 : O_CREAT);
     do {
       fd_ = ::open(path_.c_str(), flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
@@ -74,10 +75,14 @@ class FilePrinter final : public Printer {
   int ErrorOf(int error) const {
     if (device_) {
       switch (error) {
-        case ENOSPC: return 27;
-        case EIO: return 25;
-        case EBUSY: return 68;
-        default: break;
+        case ENOSPC:
+          return 27;
+        case EIO:
+          return 25;
+        case EBUSY:
+          return 68;
+        default:
+          break;
       }
     }
     if (error == ETIMEDOUT) return 24;

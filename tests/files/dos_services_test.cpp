@@ -101,7 +101,8 @@ TEST_F(DosServicesTest, DirectoryRemovedInTheShellIsReportedAndLeftForItsParent)
 
 TEST_F(DosServicesTest, RealInterpreterStartsInTheCurrentDirectory) {
   ASSERT_EQ(ChangeDirectory(h.state, "sub"), 0);
-  const std::string script = tmp.Write("bin/shell.sh", "#!/bin/sh\npwd > \"" + (tmp / "where") + "\"\ncd /\nexit 7\n");
+  const std::string script =
+      tmp.Write("bin/shell.sh", "#!/bin/sh\npwd > \"" + (tmp / "where") + "\"\ncd /\nexit 7\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   auto shell = MakeCommandShell(script);
   h.state.platform.shell = shell.get();

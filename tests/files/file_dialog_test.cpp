@@ -8,13 +8,13 @@
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "menu/menus.h"
+#include "platform/definition_data.h"
+#include "radio/memory_image.h"
 #include "shell/dispatcher.h"
 #include "shell/keys.h"
 #include "shell/status.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
-#include "platform/definition_data.h"
-#include "radio/memory_image.h"
 
 namespace sw7240 {
 namespace {
@@ -22,7 +22,8 @@ namespace {
 using test::Row;
 using test::TempDir;
 
-const std::string kEnter(KeyEnter), kEsc(KeyEsc), kDown(KeyDown), kUp(KeyUp), kPageDown(KeyPageDown);
+const std::string kEnter(KeyEnter), kEsc(KeyEsc), kDown(KeyDown), kUp(KeyUp),
+    kPageDown(KeyPageDown);
 
 // Drive A is a temp folder (the working directory), D another; C is "/".
 class FileDialogTest : public ::testing::Test {
@@ -49,7 +50,8 @@ class FileDialogTest : public ::testing::Test {
   }
 
   // Keys that move the browser's selection from the first entry to the one named.
-  std::vector<std::string> DownTo(const std::string& entryName, const std::string& pattern = "*.QLX") {
+  std::vector<std::string> DownTo(const std::string& entryName,
+                                  const std::string& pattern = "*.QLX") {
     std::vector<DirectoryEntry> entries;
     EXPECT_EQ(ReadDirectoryListing(h.state, entries, pattern), 0);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -116,10 +118,14 @@ TEST(DialogPathTest, SplitAndJoin) {
 
 TEST(DialogPathTest, ListingNamesInTheDosLayout) {
   const std::pair<const char*, const char*> cases[] = {
-      {"A.QLX", "A       .QLX"},         {"boat.qlx", "boat    .qlx"},
-      {"README", "README"},               {"verylongname_radio.qlx", "verylon~.qlx"},
-      {"notes.backup", "notes   .ba~"},   {"a_name_without_dot", "a_name_with~"},
-      {".profile", ".profile"},           {"archive.tar.gz", "archive~.gz"},
+      {"A.QLX", "A       .QLX"},
+      {"boat.qlx", "boat    .qlx"},
+      {"README", "README"},
+      {"verylongname_radio.qlx", "verylon~.qlx"},
+      {"notes.backup", "notes   .ba~"},
+      {"a_name_without_dot", "a_name_with~"},
+      {".profile", ".profile"},
+      {"archive.tar.gz", "archive~.gz"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ListingName(in), out) << in;
 }
@@ -170,11 +176,11 @@ TEST_F(FileDialogTest, HundredFilesAtMostButDirectoriesAndDrivesStay) {
 }
 
 // Stops the dialog where the script ends, to look at the screen there.
-#define UNTIL(call) \
-  try {             \
-    call;           \
-    ADD_FAILURE() << "the dialog ended";    \
-  } catch (const test::ScriptEnded&) {      \
+#define UNTIL(call)                      \
+  try {                                  \
+    call;                                \
+    ADD_FAILURE() << "the dialog ended"; \
+  } catch (const test::ScriptEnded&) {   \
   }
 
 TEST_F(FileDialogTest, LoadOpensTheListAndAcceptsTheChosenFile) {
@@ -276,7 +282,9 @@ TEST_F(FileDialogTest, LongNamesAreShownShortAndChosenWhole) {
 
 TEST_F(FileDialogTest, AwkwardNamesAreListedAndChosenAsTheyAre) {
   const std::string longest = std::string(251, 'x') + ".qlx";
-  const std::string nonAscii = "b\xC3\xB8" "at.qlx";
+  const std::string nonAscii =
+      "b\xC3\xB8"
+      "at.qlx";
   for (const std::string& n : {std::string("Boat.qlx"), nonAscii, longest}) {
     tmp.Write("a/" + n, "");
   }
@@ -372,7 +380,8 @@ TEST_F(FileDialogTest, SaveThenLoadThroughTheDispatcher) {
   for (int i = 0; i < h.state.image.Size(); ++i) pattern.push_back(static_cast<char>(i * 7 + 3));
   h.state.image.SetRaw(pattern);
   DispatchActions actions = ProgramActions();
-  actions.buildScreenLines = actions.fillScreenLines = actions.drawTableWindow = [](ProgramState&, int) {};
+  actions.buildScreenLines = actions.fillScreenLines =
+      actions.drawTableWindow = [](ProgramState&, int) {};
   auto command = [&](const char* path, std::vector<std::string> keys) {
     h.state.menuPath = path;
     h.terminal.Script(std::move(keys));
@@ -392,7 +401,8 @@ TEST_F(FileDialogTest, SaveThenLoadThroughTheDispatcher) {
   // Names match without regard to case.
   h.state.image.SetRaw(Bytes(pattern.size(), '\0'));
   const std::string del(KeyDelete);
-  command("61001011", {std::string(KeyHome), del, del, del, del, del, "M", "Y", ".", "Q", "L", "X", kEnter});
+  command("61001011",
+          {std::string(KeyHome), del, del, del, del, del, "M", "Y", ".", "Q", "L", "X", kEnter});
   EXPECT_EQ(h.state.currentFileName, "MY.QLX");
   EXPECT_EQ(h.state.image.Raw(), pattern);
 }

@@ -57,12 +57,14 @@ class CupsPrinterTest : public ::testing::Test {
     const fs::path cupsd = FindCupsd();
     const std::string serverBin = CupsConfig("--serverbin");
     const std::string dataDir = CupsConfig("--datadir");
-    if (cupsd.empty() || serverBin.empty() || !fs::exists(fs::path(serverBin) / "daemon" / "cups-exec")) return;
+    if (cupsd.empty() || serverBin.empty() ||
+        !fs::exists(fs::path(serverBin) / "daemon" / "cups-exec"))
+      return;
 
     dir_ = fs::temp_directory_path() / ("sw7240_cupsd_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    for (const char* sub : {"conf", "bin/backend", "bin/daemon", "bin/filter", "spool", "tmp", "cache", "state",
-                            "log", "out"}) {
+    for (const char* sub : {"conf", "bin/backend", "bin/daemon", "bin/filter", "spool", "tmp",
+                            "cache", "state", "log", "out"}) {
       fs::create_directories(dir_ / sub);
     }
     fs::permissions(dir_ / "spool", fs::perms::owner_all);
@@ -71,37 +73,45 @@ class CupsPrinterTest : public ::testing::Test {
     Write(backend,
           "#!/bin/sh\n"
           "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"capture\"'; exit 0; }\n"
-          "cat ${6:--} >> \"" + (dir_ / "out").string() + "/${DEVICE_URI##*/}\"\n");
+          "cat ${6:--} >> \"" +
+              (dir_ / "out").string() + "/${DEVICE_URI##*/}\"\n");
     // cupsd runs a backend that only its owner may use as that owner.
     fs::permissions(backend, fs::perms::owner_all);
     socket_ = (dir_ / "sock").string();
-    Write(dir_ / "conf/cupsd.conf", "Listen " + socket_ +
-                                        "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
-                                        "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+    Write(dir_ / "conf/cupsd.conf",
+          "Listen " + socket_ +
+              "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+              "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
     const fs::path& d = dir_;
     Write(dir_ / "conf/cups-files.conf",
-          "ServerRoot " + (d / "conf").string() + "\nServerBin " + (d / "bin").string() + "\nRequestRoot " +
-              (d / "spool").string() + "\nTempDir " + (d / "tmp").string() + "\nCacheDir " + (d / "cache").string() +
-              "\nStateDir " + (d / "state").string() + "\nDataDir " + dataDir + "\nAccessLog " +
-              (d / "log/access_log").string() + "\nErrorLog " + (d / "log/error_log").string() + "\nPageLog " +
+          "ServerRoot " + (d / "conf").string() + "\nServerBin " + (d / "bin").string() +
+              "\nRequestRoot " + (d / "spool").string() + "\nTempDir " + (d / "tmp").string() +
+              "\nCacheDir " + (d / "cache").string() + "\nStateDir " + (d / "state").string() +
+              "\nDataDir " + dataDir + "\nAccessLog " + (d / "log/access_log").string() +
+              "\nErrorLog " + (d / "log/error_log").string() + "\nPageLog " +
               (d / "log/page_log").string() + "\nPrintcap " + (d / "printcap").string() + "\n");
-    Write(dir_ / "conf/printers.conf",
-          "<DefaultPrinter ready>\nState Idle\nAccepting Yes\nDeviceURI capture:/ready\n</DefaultPrinter>\n"
-          "<Printer other>\nState Idle\nAccepting Yes\nDeviceURI capture:/other\n</Printer>\n"
-          "<Printer stopped>\nState Stopped\nAccepting Yes\nDeviceURI capture:/stopped\n</Printer>\n"
-          "<Printer rejecting>\nState Idle\nAccepting No\nDeviceURI capture:/rejecting\n</Printer>\n"
-          "<Printer nopaper>\nState Idle\nReason media-empty-error\nAccepting Yes\nDeviceURI capture:/nopaper\n"
-          "</Printer>\n");
+    Write(
+        dir_ / "conf/printers.conf",
+        "<DefaultPrinter ready>\nState Idle\nAccepting Yes\nDeviceURI "
+        "capture:/ready\n</DefaultPrinter>\n"
+        "<Printer other>\nState Idle\nAccepting Yes\nDeviceURI capture:/other\n</Printer>\n"
+        "<Printer stopped>\nState Stopped\nAccepting Yes\nDeviceURI capture:/stopped\n</Printer>\n"
+        "<Printer rejecting>\nState Idle\nAccepting No\nDeviceURI capture:/rejecting\n</Printer>\n"
+        "<Printer nopaper>\nState Idle\nReason media-empty-error\nAccepting Yes\nDeviceURI "
+        "capture:/nopaper\n"
+        "</Printer>\n");
 
     pid_ = ::fork();
     if (pid_ == 0) {
       const std::string conf = (dir_ / "conf/cupsd.conf").string();
       const std::string files = (dir_ / "conf/cups-files.conf").string();
-      ::execl(cupsd.c_str(), "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
+      ::execl(cupsd.c_str(), "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
     // Ready once the socket answers.
-    for (int i = 0; i < 200 && !fs::exists(socket_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int i = 0; i < 200 && !fs::exists(socket_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     cupsSetServer(socket_.c_str());
   }
 

@@ -28,13 +28,13 @@ TEST(CupsStateError, MapsDestinationStateToPrinterErrors) {
       {true, 3, "offline-report", true, 0},                      // spooler retries
       {true, 3, "toner-low-report,media-low-warning", true, 0},  // informative only
       {true, 3, "media-empty-warning", true, 0},
-      {true, 5, "paused", true, 25},                             // stopped by the operator
-      {true, 3, "none", false, 25},                              // rejecting jobs
+      {true, 5, "paused", true, 25},  // stopped by the operator
+      {true, 3, "none", false, 25},   // rejecting jobs
       {true, 3, "media-jam-error", true, 25},
-      {true, 3, "door-open", true, 25},                          // no suffix is an error
+      {true, 3, "door-open", true, 25},  // no suffix is an error
       {true, 4, "media-empty-error", true, 27},
       {true, 3, "media-needed", true, 27},
-      {true, 5, "paused,media-empty-warning", true, 27},         // stopped for want of paper
+      {true, 5, "paused,media-empty-warning", true, 27},  // stopped for want of paper
       {true, 5, "timed-out-error", true, 24},
       {true, 5, "offline-report,paused", true, 24},
       {true, 5, "media-empty-error, offline-report", true, 27},
@@ -55,8 +55,9 @@ TEST(PrinterUtf8, KeepsAsciiAndTranslatesCodePage437) {
 class FilePrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sw7240_printer_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("sw7240_printer_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

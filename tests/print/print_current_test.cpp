@@ -21,7 +21,10 @@ class PrintCurrentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     h.state.platform.printer = &printer;
-    h.state.screenLines = {"", Line80("\xC9\xCD\xCD\xCB\xCD\xD1\xCD\xBB"), Line80("\xBA" "AB\xB3" "c \xBA  x"),
+    h.state.screenLines = {"", Line80("\xC9\xCD\xCD\xCB\xCD\xD1\xCD\xBB"),
+                           Line80("\xBA"
+                                  "AB\xB3"
+                                  "c \xBA  x"),
                            Line80(""), Line80("\xC8\xCD\xCD\xCA\xCD\xCF\xCD\xBC")};
   }
   test::Harness h;
@@ -30,9 +33,12 @@ class PrintCurrentTest : public ::testing::Test {
 
 TEST_F(PrintCurrentTest, EveryLineWithPlainFramesThenAnEmptyLine) {
   EXPECT_EQ(PrintCurrent(h.state), 0);
-  EXPECT_EQ(printer.lines, (std::vector<std::string>{"+--+-+-+", "|AB|c |  x", "", "+--+-+-+", ""}));
+  EXPECT_EQ(printer.lines,
+            (std::vector<std::string>{"+--+-+-+", "|AB|c |  x", "", "+--+-+-+", ""}));
   EXPECT_EQ(printer.ended, std::vector<bool>{true});
-  EXPECT_EQ(h.state.screenLines[2], Line80("\xBA" "AB\xB3" "c \xBA  x"));  // left as it was
+  EXPECT_EQ(h.state.screenLines[2], Line80("\xBA"
+                                           "AB\xB3"
+                                           "c \xBA  x"));  // left as it was
 }
 
 TEST_F(PrintCurrentTest, FirstErrorStopsPrinting) {
