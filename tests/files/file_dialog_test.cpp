@@ -362,6 +362,15 @@ TEST_F(FileDialogTest, FailuresWhileBrowsingAreShownAndTheListStays) {
   EXPECT_EQ(SelectFile(h.state, name), 1);
   EXPECT_EQ(h.state.lastError, 71);  // left for the status line
   ExpectBackHome();
+
+  // The directory to come back to went away while the dialog was open.
+  tmp.MakeDir("a/sub");
+  ASSERT_EQ(ChangeDirectory(h.state, "sub"), 0);
+  terminal.keys = {kEsc};
+  terminal.hookAt = 0;
+  terminal.hook = [&] { std::filesystem::remove_all(tmp / "a/sub"); };
+  EXPECT_EQ(SelectFile(h.state, name), 1);
+  EXPECT_EQ(h.state.lastError, 76);
 }
 
 TEST_F(FileDialogTest, CurrentDirectoryUnreadableAtTheStart) {
