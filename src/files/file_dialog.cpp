@@ -7,6 +7,7 @@
 #include "files/dos_services.h"
 #include "menu/menu_draw.h"
 #include "platform/dos_files.h"
+#include "radio/cell_entry.h"
 #include "shell/keys.h"
 #include "shell/read_key.h"
 #include "shell/status.h"
@@ -25,17 +26,6 @@ constexpr int kListRow = 5;
 constexpr int kListColumn = 13;
 constexpr int kListRows = 10;
 constexpr size_t kListLimit = 100;
-
-std::string Trim(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Padded(std::string s, size_t width) {
   s.resize(std::max(s.size(), width), ' ');
@@ -74,12 +64,12 @@ bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
 }  // namespace
 
 SplitName SplitPattern(std::string_view text) {
-  std::string path = Trim(text);
+  std::string path = Trimmed(text);
   if (path.empty() || path.back() == ':' || IsSeparator(path.back())) path += "*.*";
   SplitName parts = SplitPath(path);
-  parts.drive = Trim(parts.drive);
-  parts.directory = Trim(parts.directory);
-  parts.name = Trim(parts.name);
+  parts.drive = Trimmed(parts.drive);
+  parts.directory = Trimmed(parts.directory);
+  parts.name = Trimmed(parts.name);
   return parts;
 }
 
@@ -109,7 +99,7 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
   entries.clear();
   std::vector<DosEntry> found;
   if (const int error = state.files().ReadDirectory(found); error != 0) return error;
-  const std::string upperPattern = Upper(std::string(pattern));
+  const std::string upperPattern = UpperCased(pattern);
   const std::string blankTime(17, ' ');
   using Kind = DirectoryEntry::Kind;
 
@@ -154,7 +144,7 @@ std::string ListBox(ProgramState& state, int& selected, int& top, const std::str
 
   screen.SetColor(foreground, background);
   DrawBox(state, row, column, row + visibleRows + 1, column + w + 1);
-  if (!Trim(title).empty() && width >= 2) {
+  if (!Trimmed(title).empty() && width >= 2) {
     screen.MoveCursor(row, column + 1);
     screen.Write("[" + title.substr(0, width - 2) + "]");
   }
@@ -270,7 +260,7 @@ std::string BrowseDirectory(ProgramState& state, const std::string& pattern) {
 
 int SelectFile(ProgramState& state, std::string& name) {
   VirtualScreen& screen = state.screen;
-  std::string text = Trim(name);
+  std::string text = Trimmed(name);
   const char rememberedDrive = GetCurrentDrive(state);
   std::string rememberedDirectory;
   if (const int error = GetCurrentDirectory(state, rememberedDirectory); error != 0) return error;
@@ -293,7 +283,7 @@ int SelectFile(ProgramState& state, std::string& name) {
 
   int cursor = static_cast<int>(text.size()) + 1;
   std::string key;
-  if (Upper(text).ends_with("NONAME.QLX")) {
+  if (UpperCased(text).ends_with("NONAME.QLX")) {
     screen.MoveCursor(kNameRow, kNameColumn);
     screen.Write(text.substr(0, kNameWidth));
     screen.MoveCursor(kNameRow, kNameColumn + std::min(static_cast<int>(text.size()), kNameWidth));
@@ -322,7 +312,7 @@ int SelectFile(ProgramState& state, std::string& name) {
     const std::string ended =
         EditLine(state, field, maxLength, kNameWidth, cursor, scroll, key, allowed);
     key.clear();
-    text = Trim(field);
+    text = Trimmed(field);
     if (ended == KeyEsc) {
       result = 1;
       break;
