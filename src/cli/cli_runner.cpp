@@ -1,12 +1,96 @@
 #include "cli/cli_runner.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cli/cli_clone.h"
+#include "cli/cli_files.h"
+#include "cli/csv_import.h"
 #include "cli/options.h"
+#include "cli/table_cells.h"
+#include "platform/printer.h"
+#include "tables/screen_def.h"
 
 namespace sw7240 {
 
+namespace {
+
+std::vector<int> ScreensOf(const CliOptions& options) {
+  if (options.screenCode != 0) return {options.screenCode};
+  std::vector<int> codes;
+  for (int code = kFirstTableCode; code <= kLastTableCode; ++code) codes.push_back(code);
+  return codes;
+}
+
+int Check(CliSession& session, const std::string& path) {
+  if (!LoadCloneData(session, path)) return 1;
+  session.streams.out << path << ": complete, "
+                      << session.state.image.Blocks().size() << " blocks\n";
+  return 0;
+}
+
+int Show(CliSession& session, const CliOptions& options) {
+  if (!LoadCloneData(session, options.files[0])) return 1;
+  for (int code : ScreensOf(options)) {
+    const ScreenTable table = RenderScreen(session.state, code);
+    for (const std::string& line : table.lines) {
+      std::string text = PrinterUtf8(ToAsciiFrame(line));
+      text.erase(text.find_last_not_of(' ') + 1);
+      session.streams.out << text << "\n";
+    }
+    session.streams.out << "\n";
+  }
+  return 0;
+}
+
+int Export(CliSession& session, const CliOptions& options) {
+  if (!LoadCloneData(session, options.files[0])) return 1;
+  const std::string csv = ExportCsv(session.state, ScreensOf(options));
+  if (options.csvPath.empty()) {
+    session.streams.out << csv;
+    return 0;
+  }
+  return WriteTextFile(session, options.csvPath, csv) ? 0 : 1;
+}
+
+int Import(CliSession& session, const CliOptions& options) {
+  const std::string& csvPath = options.files[0];
+  std::string csv;
+  if (!ReadTextFile(session, csvPath, csv)) return 1;
+  if (!LoadCloneData(session, options.intoPath)) return 1;
+  const ImportResult result = ImportCsv(session.state, csv);
+  if (!result.errors.empty()) {
+    for (const std::string& error : result.errors) {
+      session.streams.err << "sw7240: " << csvPath << ": " << error << "\n";
+    }
+    session.streams.err << "sw7240: " << options.intoPath << " is unchanged\n";
+    return 1;
+  }
+  if (result.changedCells == 0) {
+    session.streams.out << options.intoPath << ": no cell changed; the file is left as it was\n";
+    return 0;
+  }
+  if (!SaveCloneData(session, options.intoPath)) return 1;
+  session.streams.out << options.intoPath << ": " << result.changedCells
+                      << (result.changedCells == 1 ? " cell" : " cells") << " changed\n";
+  return 0;
+}
+
+int Diff(CliSession& session, const CliOptions& options) {
+  if (!LoadCloneData(session, options.files[0])) return 2;
+  const MemoryImage a = session.state.image;
+  if (!LoadCloneData(session, options.files[1])) return 2;
+  const MemoryImage b = session.state.image;
+  const std::vector<std::string> lines = DiffImages(session.state, a, b);
+  for (const std::string& line : lines) session.streams.out << line << "\n";
+  return lines.empty() ? 0 : 1;
+}
+
+}  // namespace
+
 int RunCliOptions(const std::vector<std::string>& words, const CliPlatform& platform,
                   CliStreams& streams) {
-  (void)platform;
   const CliParse parse = ParseCliOptions(words);
   if (!parse.usageError.empty()) {
     streams.err << "sw7240: " << parse.usageError << "\n"
@@ -15,16 +99,31 @@ int RunCliOptions(const std::vector<std::string>& words, const CliPlatform& plat
     return 2;
   }
   const CliOptions& options = parse.options;
+  if (options.action == CliAction::kHelp) {
+    streams.out << HelpText();
+    return 0;
+  }
+  if (options.action == CliAction::kVersion) {
+    streams.out << "sw7240 " << SW7240_VERSION << "\n";
+    return 0;
+  }
+  CliSession session(platform, streams);
   switch (options.action) {
-    case CliAction::kHelp:
-      streams.out << HelpText();
-      return 0;
-    case CliAction::kVersion:
-      streams.out << "sw7240 " << SW7240_VERSION << "\n";
-      return 0;
+    case CliAction::kCheck:
+      return Check(session, options.files[0]);
+    case CliAction::kShow:
+      return Show(session, options);
+    case CliAction::kExport:
+      return Export(session, options);
+    case CliAction::kImport:
+      return Import(session, options);
+    case CliAction::kDiff:
+      return Diff(session, options);
+    case CliAction::kCloneIn:
+    case CliAction::kCloneOut:
+      return RunCloneOption(session, options);
     default:
-      streams.err << "sw7240: this option is not available yet\n";
-      return 1;
+      return 2;
   }
 }
 

@@ -1,23 +1,29 @@
 // Runs the program's own options (see cli/options.h) without drawing a screen.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/serial_port.h"
 
 namespace sw7240 {
 
 class Clock;
 class DosFiles;
-class SerialPorts;
 
-// Where the options reach the world. Clone data files are read and written through files;
-// the clone options open the port named by --port, or COM1 through serial.
+// Where the options reach the world. Clone data files and CSV files are read and written
+// through files (paths as the shell gives them: drive C is "/"); the clone options open the
+// device of --port, or defaultDevice, through openDevice.
 struct CliPlatform {
   DosFiles* files = nullptr;
   Clock* clock = nullptr;
-  SerialPorts* serial = nullptr;
-  int interruptFd = -1;  // readable once the user asks to stop (Ctrl+C), or -1
+  std::function<SerialOpen(const std::string& device, int speed)> openDevice;
+  std::string defaultDevice;  // the device of COM1
+  // A descriptor that becomes readable when the user asks to stop (Ctrl+C), made on first
+  // use; -1 when there is none.
+  std::function<int()> interruptDescriptor;
 };
 
 struct CliStreams {

@@ -95,6 +95,7 @@ bool CloneFileDecoder::Feed(std::string_view bytes) {
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     TakeLine(line_);
     line_.clear();
+    if (result_ == 0) ++lineNumber_;
   }
   return result_ == 0;
 }
@@ -160,6 +161,13 @@ int OpenFileByMode(ProgramState& state, const std::string& name, const std::stri
 
 int ReadCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
                   const std::string& modelVersion) {
+  CloneFileReport report;
+  return ReadCloneFileReporting(state, name, modelCode, modelVersion, report);
+}
+
+int ReadCloneFileReporting(ProgramState& state, const std::string& name,
+                           const std::string& modelCode, const std::string& modelVersion,
+                           CloneFileReport& report) {
   state.lastError = 0;
   FileDescriptor fd;
   if (int e = OpenFileByMode(state, name, "I", fd)) return e;
@@ -185,6 +193,8 @@ int ReadCloneFile(ProgramState& state, const std::string& name, const std::strin
     }
   }
   fd.Close();
+  report.blocksRead = decoder.BlocksRead();
+  report.faultLine = decoder.Result() != 0 ? decoder.Line() : 0;
   if (result == 0) state.image = decoder.Image();
   state.lastError = result;
   return result;

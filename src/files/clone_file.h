@@ -20,9 +20,19 @@
 
 namespace sw7240 {
 
+// What a read found besides its result, for messages that name the line.
+struct CloneFileReport {
+  size_t blocksRead = 0;  // records accepted
+  int faultLine = 0;      // the line (from 1) that broke the format; 0 when none did
+};
+
 // Both return 0 or an error number, and leave it in LastError as well.
 int ReadCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
                   const std::string& modelVersion);
+// The same, telling where reading stopped.
+int ReadCloneFileReporting(ProgramState& state, const std::string& name,
+                           const std::string& modelCode, const std::string& modelVersion,
+                           CloneFileReport& report);
 int WriteCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
                    const std::string& modelVersion);
 
@@ -55,6 +65,9 @@ class CloneFileDecoder {
   int Result() const { return result_; }
   // The image with every accepted block stored.
   const MemoryImage& Image() const { return image_; }
+  size_t BlocksRead() const { return block_; }
+  // The line being decoded: after a fault, the line that broke the format.
+  int Line() const { return lineNumber_; }
 
  private:
   void TakeLine(std::string_view line);
@@ -63,6 +76,7 @@ class CloneFileDecoder {
   std::string header_;
   std::string line_;  // the line read so far, never much longer than a record
   size_t block_ = 0;  // records accepted so far
+  int lineNumber_ = 1;
   bool headerSeen_ = false;
   int result_ = 0;
 };

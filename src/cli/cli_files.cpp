@@ -1,0 +1,103 @@
+#include "cli/cli_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cli/table_cells.h"
+#include "files/clone_file.h"
+#include "platform/dos_files.h"
+#include "shell/status.h"
+
+namespace sw7240 {
+
+namespace {
+
+constexpr size_t kLargestTextFile = 16 << 20;
+
+Platform PlatformOf(const CliPlatform& p) {
+  Platform platform;
+  platform.files = p.files;
+  platform.clock = p.clock;
+  return platform;
+}
+
+}  // namespace
+
+CliSession::CliSession(const CliPlatform& p, CliStreams& s)
+    : platform(p), streams(s), state(PlatformOf(p)) {
+  PrepareTableState(state);
+}
+
+void ReportError(CliSession& session, const std::string& message) {
+  session.streams.err << "sw7240: " << message << "\n";
+}
+
+std::string ErrorMessage(const CliSession& session, int number) {
+  const std::string& text = ErrorText(session.state, number);
+  return text.empty() ? "error " + std::to_string(number) : text;
+}
+
+bool LoadCloneData(CliSession& session, const std::string& path) {
+  ProgramState& state = session.state;
+  CloneFileReport report;
+  const int result = ReadCloneFileReporting(state, path, state.modelCode, state.modelVersion, report);
+  state.lastError = 0;
+  if (result != 0) {
+    const std::string where =
+        report.faultLine > 0 ? "line " + std::to_string(report.faultLine) + ": " : "";
+    ReportError(session, path + ": " + where + ErrorMessage(session, result));
+    return false;
+  }
+  const size_t blocks = state.image.Blocks().size();
+  if (report.blocksRead == 0) {
+    ReportError(session, path + ": the file holds none of the " + std::to_string(blocks) +
+                             " blocks of a clone data file");
+    return false;
+  }
+  if (report.blocksRead < blocks) {
+    ReportError(session, path + ": line " + std::to_string(report.blocksRead + 2) +
+                             ": the file ends after " + std::to_string(report.blocksRead) +
+                             " of its " + std::to_string(blocks) + " blocks");
+    return false;
+  }
+  return true;
+}
+
+bool SaveCloneData(CliSession& session, const std::string& path) {
+  ProgramState& state = session.state;
+  const int result = WriteCloneFile(state, path, state.modelCode, state.modelVersion);
+  state.lastError = 0;
+  if (result != 0) ReportError(session, path + ": " + ErrorMessage(session, result));
+  return result == 0;
+}
+
+bool ReadTextFile(CliSession& session, const std::string& path, std::string& text) {
+  FileDescriptor fd;
+  int result = session.platform.files->OpenForReading(path, fd);
+  char buffer[65536];
+  while (result == 0) {
+    const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = ErrorNumber(errno);
+    } else if (n == 0) {
+      break;
+    } else if (text.size() + static_cast<size_t>(n) > kLargestTextFile) {
+      ReportError(session, path + ": larger than any CSV of the tables");
+      return false;
+    } else {
+      text.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  if (result != 0) ReportError(session, path + ": " + ErrorMessage(session, result));
+  return result == 0;
+}
+
+bool WriteTextFile(CliSession& session, const std::string& path, const std::string& text) {
+  const int result = session.platform.files->ReplaceFile(path, text);
+  if (result != 0) ReportError(session, path + ": " + ErrorMessage(session, result));
+  return result == 0;
+}
+
+}  // namespace sw7240

@@ -1,0 +1,34 @@
+// What every option works with: a program state with the screens read, and the files it
+// reads and writes, each failure told on standard error in the program's words.
+#pragma once
+
+#include <string>
+
+#include "cli/cli_runner.h"
+#include "shell/state.h"
+
+namespace sw7240 {
+
+struct CliSession {
+  CliSession(const CliPlatform& p, CliStreams& s);
+  const CliPlatform& platform;
+  CliStreams& streams;
+  ProgramState state;  // memory map, error texts, the nine screens, channel labels
+};
+
+// "sw7240: " and the message, on standard error.
+void ReportError(CliSession& session, const std::string& message);
+// The text of one of the program's error numbers ("File not found").
+std::string ErrorMessage(const CliSession& session, int number);
+
+// Reads a clone data file into state.image; only a file that loads completely (every
+// block) is taken. Tells what is wrong, with the line, and returns false otherwise.
+bool LoadCloneData(CliSession& session, const std::string& path);
+// Replaces the file with state.image as a whole.
+bool SaveCloneData(CliSession& session, const std::string& path);
+
+// A whole text file (up to a few megabytes), and a file replaced by a text as a whole.
+bool ReadTextFile(CliSession& session, const std::string& path, std::string& text);
+bool WriteTextFile(CliSession& session, const std::string& path, const std::string& text);
+
+}  // namespace sw7240
