@@ -1,5 +1,6 @@
 #include "cli/cli_clone.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,9 +27,11 @@ class Interrupts {
   explicit Interrupts(int fd) : fd_(fd) {}
   int Descriptor() const { return fd_; }
   bool Poll() {
-    if (fd_ >= 0) {
+    pollfd waiting{fd_, POLLIN, 0};
+    while (fd_ >= 0 && poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0) {
       char buffer[256];
-      while (read(fd_, buffer, sizeof buffer) > 0) seen_ = true;
+      if (read(fd_, buffer, sizeof buffer) <= 0) break;
+      seen_ = true;
     }
     return seen_;
   }
@@ -127,7 +130,7 @@ class DevicePorts final : public SerialPorts {
   DevicePorts(const CliPlatform& platform, std::string device)
       : platform_(platform), device_(std::move(device)) {}
   SerialOpen Open(int, int speed) override {
-    SerialOpen open = platform_.openDevice(device_, speed);
+    SerialOpen open = platform_.openDevice ? platform_.openDevice(device_, speed) : SerialOpen{};
     if (!open.line) reason_ = open.reason.empty() ? device_ + ": cannot be opened" : open.reason;
     return open;
   }

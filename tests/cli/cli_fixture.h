@@ -1,0 +1,99 @@
+// Runs the program's options in the test's process on files in a temporary folder, and
+// makes the clone data files they work on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_runner.h"
+#include "files/clone_file.h"
+#include "platform/clock.h"
+#include "platform/definition_data.h"
+#include "platform/dos_files.h"
+#include "platform/serial_port.h"
+#include "radio/memory_image.h"
+#include "support/temp_dir.h"
+
+namespace sw7240::test {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline MemoryImage ZeroImage() {
+  MemoryImage image;
+  DefinitionReader reader(DefinitionTableText("memory_map"));
+  ReadMemoryMap(reader, image);
+  return image;
+}
+
+// An image whose every byte is drawn from a fixed sequence: values no edit would store.
+inline MemoryImage NoiseImage(uint32_t seed) {
+  MemoryImage image = ZeroImage();
+  Bytes raw = image.Raw();
+  for (char& c : raw) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  image.SetRaw(raw);
+  return image;
+}
+
+inline std::string CloneText(const MemoryImage& image) { return CloneFileText(image, "14280001"); }
+
+// CSV lines without their CR LF, and back.
+inline std::vector<std::string> CsvLines(const std::string& csv) {
+  std::vector<std::string> lines;
+  std::istringstream in(csv);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+inline std::string CsvJoin(const std::vector<std::string>& lines) {
+  std::string csv;
+  for (const std::string& line : lines) csv += line + "\r\n";
+  return csv;
+}
+
+class CliFixture : public ::testing::Test {
+ protected:
+  CliPlatform MakePlatform() {
+    CliPlatform platform;
+    platform.files = &files;
+    platform.clock = &clock;
+    platform.openDevice = OpenSerialDevice;
+    return platform;
+  }
+  CliRun Run(const std::vector<std::string>& words) { return Run(words, MakePlatform()); }
+  CliRun Run(const std::vector<std::string>& words, const CliPlatform& platform) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CliStreams streams{out, err, false};
+    CliRun run;
+    run.status = RunCliOptions(words, platform, streams);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+  // The image a clone data file of the folder holds (it must load).
+  MemoryImage ImageOf(const std::string& name) {
+    ProgramState state{sw7240::Platform{}};
+    state.platform.files = &files;
+    state.image = ZeroImage();
+    EXPECT_EQ(ReadCloneFile(state, name, "1428", "0001"), 0) << name;
+    return state.image;
+  }
+
+  TempDir dir;
+  SystemClock clock;
+  DosFiles files{"", dir.path()};
+};
+
+}  // namespace sw7240::test
