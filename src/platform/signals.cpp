@@ -23,6 +23,7 @@ struct HandlerState {
   int pipeWrite = -1;
   volatile sig_atomic_t rescueArmed = 0;
   int rescueFd = -1;
+  int rescueModesFd = -1;
   termios rescueModes{};
   char rescueBytes[512] = {};
   size_t rescueLength = 0;
@@ -136,9 +137,11 @@ std::vector<int> SignalWatch::Take() {
   return signals;
 }
 
-void ArmTerminalRescue(int fd, const termios& original, std::string_view resetBytes) {
+void ArmTerminalRescue(int outputFd, int modesFd, const termios& original,
+                       std::string_view resetBytes) {
   handlerState.rescueArmed = 0;
-  handlerState.rescueFd = fd;
+  handlerState.rescueFd = outputFd;
+  handlerState.rescueModesFd = modesFd;
   handlerState.rescueModes = original;
   handlerState.rescueLength = std::min(resetBytes.size(), sizeof handlerState.rescueBytes - 1);
   std::memcpy(handlerState.rescueBytes, resetBytes.data(), handlerState.rescueLength);
@@ -157,7 +160,7 @@ void RescueTerminal() {
     if (n > 0) done += static_cast<size_t>(n);
     else if (n < 0 && errno != EINTR) break;
   }
-  tcsetattr(handlerState.rescueFd, TCSANOW, &handlerState.rescueModes);
+  tcsetattr(handlerState.rescueModesFd, TCSANOW, &handlerState.rescueModes);
   errno = savedErrno;
 }
 

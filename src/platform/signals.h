@@ -43,9 +43,11 @@ class SignalWatch {
 // SIGTERM, SIGHUP and SIGINT: the ones that end the program.
 bool IsTermination(int signal);
 
-// The terminal the handlers give back: they write `resetBytes` to `fd` and set `original`.
-// Calling it again replaces what was registered (resetBytes beyond 511 bytes are cut).
-void ArmTerminalRescue(int fd, const termios& original, std::string_view resetBytes);
+// The terminal the handlers give back: they write `resetBytes` to `outputFd` and set the
+// modes `original` on `modesFd`. Calling it again replaces what was registered (resetBytes
+// beyond 511 bytes are cut).
+void ArmTerminalRescue(int outputFd, int modesFd, const termios& original,
+                       std::string_view resetBytes);
 void DisarmTerminalRescue();
 // Gives the registered terminal back, with async-signal-safe calls only.
 void RescueTerminal();

@@ -2,6 +2,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -59,6 +60,8 @@ std::string WithoutPadding(const std::string& s) {
 }  // namespace
 
 struct TtyTerminal::Curses {
+  FILE* out = nullptr;
+  FILE* in = nullptr;
   SCREEN* screen = nullptr;
   bool utf8 = false;
   int colors = 0;  // 0: no colour at all
@@ -93,12 +96,13 @@ struct TtyTerminal::Curses {
   }
 };
 
-TtyTerminal::TtyTerminal(Clock& clock) : clock_(clock), curses_(std::make_unique<Curses>()) {
-  if (tcgetattr(kInput, &original_) != 0) {
+TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
+    : clock_(clock), inFd_(inFd), outFd_(outFd), curses_(std::make_unique<Curses>()) {
+  if (tcgetattr(inFd_, &original_) != 0) {
     throw std::runtime_error(std::string("cannot read the terminal modes: ") + std::strerror(errno));
   }
   // Raw mode and everything ncurses changes are covered by putting these modes back.
-  undo_.Push([this] { tcsetattr(kInput, TCSADRAIN, &original_); });
+  undo_.Push([this] { tcsetattr(inFd_, TCSADRAIN, &original_); });
   undo_.Push([] { DisarmTerminalRescue(); });
 
   std::setlocale(LC_CTYPE, "");
@@ -108,7 +112,17 @@ TtyTerminal::TtyTerminal(Clock& clock) : clock_(clock), curses_(std::make_unique
   signals_.emplace();
   undo_.Push([this] { signals_.reset(); });
 
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  // ncurses gets streams of its own, so that nothing else buffered on stdout mixes in.
+  curses_->out = fdopen(fcntl(outFd_, F_DUPFD_CLOEXEC, 0), "w");
+  curses_->in = fdopen(fcntl(inFd_, F_DUPFD_CLOEXEC, 0), "r");
+  undo_.Push([this] {
+    if (curses_->out) fclose(curses_->out);
+    if (curses_->in) fclose(curses_->in);
+  });
+  if (!curses_->out || !curses_->in) {
+    throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
+  }
+  SCREEN* screen = newterm(nullptr, curses_->out, curses_->in);
   if (screen == nullptr) {
     const char* type = std::getenv("TERM");
     throw std::runtime_error(std::string("cannot use the terminal type \"") + (type ? type : "") +
@@ -116,7 +130,7 @@ TtyTerminal::TtyTerminal(Clock& clock) : clock_(clock), curses_(std::make_unique
   }
   curses_->screen = screen;
   undo_.Push([this] {
-    if (cursorShape_ >= 0 && !curses_->resetCursorStyle.empty()) putp(curses_->resetCursorStyle.c_str());
+    ResetCursorStyle();
     endwin();
     delscreen(curses_->screen);
   });
@@ -148,7 +162,7 @@ void TtyTerminal::SetRawMode() {
   raw_.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
-  tcsetattr(kInput, TCSANOW, &raw_);
+  tcsetattr(inFd_, TCSANOW, &raw_);
   def_prog_mode();  // ncurses puts these modes back whenever it resumes
 }
 
@@ -158,7 +172,24 @@ void TtyTerminal::ArmRescue() {
   for (const char* name : {"sgr0", "op", "cnorm"}) reset += WithoutPadding(Capability(name));
   if (cursorShape_ >= 0) reset += WithoutPadding(curses_->resetCursorStyle);
   reset += WithoutPadding(Capability("rmcup"));
-  ArmTerminalRescue(kInput, original_, reset);
+  ArmTerminalRescue(outFd_, inFd_, original_, reset);
+}
+
+// Cursor styles go straight to the terminal: ncurses has no call for them, and they are rare.
+void TtyTerminal::Send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(outFd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void TtyTerminal::ResetCursorStyle() {
+  if (cursorShape_ >= 0) Send(WithoutPadding(curses_->resetCursorStyle));
 }
 
 bool TtyTerminal::SupportsColor() const { return curses_->colors >= 16 && curses_->utf8; }
@@ -220,7 +251,7 @@ void TtyTerminal::PlaceCursor() {
   const int shape = block ? kBlockCursor : kUnderlineCursor;
   if (visible && !curses_->setCursorStyle.empty() && shape != cursorShape_) {
     const bool first = cursorShape_ < 0;
-    putp(tiparm(curses_->setCursorStyle.c_str(), shape));
+    Send(WithoutPadding(tiparm(curses_->setCursorStyle.c_str(), shape)));
     cursorShape_ = shape;
     if (first) ArmRescue();  // a crash now also has to put the cursor style back
   }
@@ -254,7 +285,7 @@ void TtyTerminal::DrawNotice() {
 void TtyTerminal::Resize() {
   if (suspended_) return;  // Resume looks at the size again
   winsize size{};
-  if (ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resize_term(size.ws_row, size.ws_col);
   }
   clearok(curscr, TRUE);
@@ -282,7 +313,7 @@ std::optional<std::string> TtyTerminal::ReadKey(int timeoutMs) {
 }
 
 bool TtyTerminal::Wait(int timeoutMs) {
-  pollfd fds[2] = {{kInput, POLLIN, 0}, {signals_->Descriptor(), POLLIN, 0}};
+  pollfd fds[2] = {{inFd_, POLLIN, 0}, {signals_->Descriptor(), POLLIN, 0}};
   const int n = poll(fds, 2, timeoutMs);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return true;
@@ -292,7 +323,7 @@ bool TtyTerminal::Wait(int timeoutMs) {
   if (fds[1].revents & POLLIN) TakeSignals();
   if (fds[0].revents & POLLIN) {
     uint8_t bytes[256];
-    const ssize_t count = read(kInput, bytes, sizeof bytes);
+    const ssize_t count = read(inFd_, bytes, sizeof bytes);
     if (count > 0) {
       const int64_t now = clock_.MonotonicMilliseconds();
       for (ssize_t i = 0; i < count; ++i) decoder_.Add(bytes[i], now);
@@ -325,9 +356,9 @@ void TtyTerminal::TakeSignals() {
 
 void TtyTerminal::Suspend() {
   if (suspended_) return;
-  if (cursorShape_ >= 0 && !curses_->resetCursorStyle.empty()) putp(curses_->resetCursorStyle.c_str());
+  ResetCursorStyle();
   endwin();
-  tcsetattr(kInput, TCSADRAIN, &original_);
+  tcsetattr(inFd_, TCSADRAIN, &original_);
   DisarmTerminalRescue();
   suspended_ = true;
   cursorShape_ = -1;
@@ -337,7 +368,7 @@ void TtyTerminal::Suspend() {
 void TtyTerminal::Resume() {
   if (!suspended_) return;
   suspended_ = false;
-  tcsetattr(kInput, TCSANOW, &raw_);
+  tcsetattr(inFd_, TCSANOW, &raw_);
   ArmRescue();
   decoder_ = KeyDecoder();
   Resize();  // the size may have changed meanwhile; redraws everything

@@ -31,9 +31,10 @@ namespace sw7240 {
 
 class TtyTerminal final : public Terminal {
  public:
-  // Takes the terminal on standard input and output; throws std::runtime_error with a
-  // message for the user when it cannot (unknown terminal type, no cursor addressing).
-  explicit TtyTerminal(Clock& clock);
+  // Takes the terminal on inFd and outFd (standard input and output, or the two ends' one
+  // side of a pseudo-terminal in tests); throws std::runtime_error with a message for the
+  // user when it cannot (unknown terminal type, no cursor addressing).
+  explicit TtyTerminal(Clock& clock, int inFd = 0, int outFd = 1);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
   TtyTerminal& operator=(const TtyTerminal&) = delete;
@@ -41,13 +42,11 @@ class TtyTerminal final : public Terminal {
   void Present(const VirtualScreen& screen) override;
   std::optional<std::string> ReadKey(int timeoutMs) override;
   bool SupportsColor() const override;
-  int InputDescriptor() const override { return kInput; }
+  int InputDescriptor() const override { return inFd_; }
   void Suspend() override;
   void Resume() override;
 
  private:
-  static constexpr int kInput = 0;
-  static constexpr int kOutput = 1;
   struct Curses;
 
   void Draw();
@@ -58,9 +57,13 @@ class TtyTerminal final : public Terminal {
   void TakeSignals();
   void Resize();
   void SetRawMode();
+  void Send(const std::string& bytes);
+  void ResetCursorStyle();
   void ArmRescue();
 
   Clock& clock_;
+  const int inFd_;
+  const int outFd_;
   termios original_{};
   termios raw_{};
   std::unique_ptr<Curses> curses_;

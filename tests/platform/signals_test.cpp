@@ -56,7 +56,7 @@ TEST(SignalWatchTest, FatalSignalsGiveTheTerminalBackFirst) {
       setrlimit(RLIMIT_CORE, &noCore);
       SignalWatch watch;
       termios modes{};
-      ArmTerminalRescue(fds[1], modes, "\x1B[?1049l");
+      ArmTerminalRescue(fds[1], fds[1], modes, "\x1B[?1049l");
       if (death.twice) raise(death.signal);
       raise(death.signal);
       _exit(0);  // not reached
@@ -81,10 +81,10 @@ TEST(SignalWatchTest, DisarmedRescueWritesNothing) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   termios modes{};
-  ArmTerminalRescue(fds[1], modes, "reset");
+  ArmTerminalRescue(fds[1], fds[1], modes, "reset");
   DisarmTerminalRescue();
   RescueTerminal();
-  ArmTerminalRescue(fds[1], modes, "again");
+  ArmTerminalRescue(fds[1], fds[1], modes, "again");
   RescueTerminal();
   DisarmTerminalRescue();
   close(fds[1]);

@@ -1,0 +1,242 @@
+#include "platform/tty_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SW7240_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SW7240_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef SW7240_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "shell/keys.h"
+
+namespace sw7240 {
+namespace {
+
+// Moves on by one millisecond at every reading, so that waits end without the test depending
+// on how fast the machine is.
+class SteppingClock final : public Clock {
+ public:
+  double TimeOfDaySeconds() override { return static_cast<double>(now_) / 1000.0; }
+  int64_t MonotonicMilliseconds() override { return now_++; }
+  void SleepMilliseconds(int64_t ms) override { now_ += ms; }
+
+ private:
+  int64_t now_ = 1000;
+};
+
+// The program's side of a pseudo-terminal of 80 x 25; the test plays the terminal.
+class TtyTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_EQ(openpty(&terminal_, &program_, nullptr, nullptr, nullptr), 0);
+    Resize(80, 25);
+    fcntl(terminal_, F_SETFL, O_NONBLOCK);
+    ASSERT_EQ(tcgetattr(program_, &before_), 0);
+  }
+  void TearDown() override {
+    close(program_);
+    if (terminal_ >= 0) close(terminal_);
+  }
+
+  void Resize(int columns, int rows) {
+    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    ioctl(terminal_, TIOCSWINSZ, &size);
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(terminal_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    pollfd arrived{program_, POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 5000), 1);
+  }
+  // What the program sent, once it has been quiet for a moment.
+  std::string Sent() {
+    std::string out;
+    for (;;) {
+      pollfd ready{terminal_, POLLIN, 0};
+      if (poll(&ready, 1, 100) != 1) return out;
+      char buffer[4096];
+      const ssize_t n = read(terminal_, buffer, sizeof buffer);
+      if (n <= 0) return out;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  int terminal_ = -1;
+  int program_ = -1;
+  termios before_{};
+  SteppingClock clock_;
+};
+
+#ifdef SW7240_LEAK_CHECKS
+struct LeakCheckPause {
+  LeakCheckPause() { __lsan_disable(); }
+  ~LeakCheckPause() { __lsan_enable(); }
+};
+#else
+struct LeakCheckPause {};
+#endif
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+TEST_F(TtyTerminalTest, RawWhileHeldAndGivenBackExactly) {
+  {
+    TtyTerminal tty(clock_, program_, program_);
+    termios held{};
+    ASSERT_EQ(tcgetattr(program_, &held), 0);
+    EXPECT_EQ(held.c_lflag & (ISIG | ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_EQ(held.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(tty.InputDescriptor(), program_);
+    VirtualScreen screen;
+    screen.Write("TABLE");
+    tty.Present(screen);
+    Sent();
+
+    // Around a child program: the terminal as found, then taken again and redrawn.
+    tty.Suspend();
+    termios lent{};
+    ASSERT_EQ(tcgetattr(program_, &lent), 0);
+    EXPECT_TRUE(SameModes(lent, before_));
+    Sent();
+    tty.Resume();
+    ASSERT_EQ(tcgetattr(program_, &held), 0);
+    EXPECT_EQ(held.c_lflag & (ISIG | ICANON | ECHO), 0u);
+    EXPECT_NE(Sent().find("TABLE"), std::string::npos);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(program_, &after), 0);
+  EXPECT_TRUE(SameModes(after, before_));
+}
+
+TEST_F(TtyTerminalTest, PresentSendsOnlyWhatChanged) {
+  TtyTerminal tty(clock_, program_, program_);
+  VirtualScreen screen;
+  screen.MoveCursor(3, 5);
+  screen.Write("MEMORY \xC9\xCD\xBB");
+  tty.Present(screen);
+  const std::string first = Sent();
+  EXPECT_NE(first.find("MEMORY \u2554\u2550\u2557"), std::string::npos);  // ╔═╗
+
+  tty.Present(screen);
+  EXPECT_EQ(Sent(), "");
+
+  screen.PutCell(20, 40, Cell{'X', 15, 1, false});
+  tty.Present(screen);
+  const std::string change = Sent();
+  EXPECT_NE(change.find('X'), std::string::npos);
+  EXPECT_LT(change.size(), 64u) << change;
+}
+
+TEST_F(TtyTerminalTest, KeysComeWholeEvenWhenHalfArrived) {
+  TtyTerminal tty(clock_, program_, program_);
+  Type("ab\x1B[B");
+  EXPECT_EQ(tty.ReadKey(0), "a");
+  EXPECT_EQ(tty.ReadKey(0), "b");
+  EXPECT_EQ(tty.ReadKey(0), std::string(KeyDown));
+  EXPECT_EQ(tty.ReadKey(0), std::nullopt);
+
+  Type("\x1B[1;5");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tty.ReadKey(0), std::nullopt) << "a piece of a sequence came out";
+  Type("A");
+  EXPECT_EQ(tty.ReadKey(-1), std::string(KeyUp));
+
+  Type("\x1B");
+  EXPECT_EQ(tty.ReadKey(0), std::nullopt);
+  EXPECT_EQ(tty.ReadKey(-1), std::string(KeyEsc));  // alone once 25 ms have passed
+  EXPECT_EQ(tty.ReadKey(5), std::nullopt);
+}
+
+TEST_F(TtyTerminalTest, HangUpEndsTheProgram) {
+  TtyTerminal tty(clock_, program_, program_);
+  close(terminal_);
+  terminal_ = -1;
+  try {
+    tty.ReadKey(-1);
+    ADD_FAILURE() << "ReadKey returned after the terminal went away";
+  } catch (const EndProgram& end) {
+    EXPECT_EQ(end.status, 128 + SIGHUP);
+  }
+}
+
+TEST_F(TtyTerminalTest, TerminationSignalEndsTheProgram) {
+  TtyTerminal tty(clock_, program_, program_);
+  raise(SIGTERM);
+  try {
+    tty.ReadKey(-1);
+    ADD_FAILURE() << "ReadKey returned after SIGTERM";
+  } catch (const EndProgram& end) {
+    EXPECT_EQ(end.status, 128 + SIGTERM);
+  }
+}
+
+TEST_F(TtyTerminalTest, SmallWindowShowsANoticeThenTheScreenAgain) {
+  TtyTerminal tty(clock_, program_, program_);
+  VirtualScreen screen;
+  screen.Write("CHANNEL TABLE");
+  tty.Present(screen);
+  Sent();
+
+  Resize(60, 20);
+  raise(SIGWINCH);
+  EXPECT_EQ(tty.ReadKey(0), std::nullopt);
+  const std::string notice = Sent();
+  EXPECT_NE(notice.find("at least 80 x 25"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("CHANNEL"), std::string::npos);
+
+  Resize(80, 25);
+  raise(SIGWINCH);
+  EXPECT_EQ(tty.ReadKey(0), std::nullopt);
+  EXPECT_NE(Sent().find("CHANNEL TABLE"), std::string::npos);
+}
+
+TEST_F(TtyTerminalTest, ColorNeedsSixteenColoursAndUtf8) {
+  struct Case {
+    const char* term;
+    const char* locale;
+    bool color;
+  };
+  for (const Case& c : {Case{"xterm-256color", "C.UTF-8", true}, Case{"xterm", "C.UTF-8", false},
+                        Case{"xterm-256color", "C", false}}) {
+    setenv("TERM", c.term, 1);
+    setenv("LC_ALL", c.locale, 1);
+    TtyTerminal tty(clock_, program_, program_);
+    EXPECT_EQ(tty.SupportsColor(), c.color) << c.term << " " << c.locale;
+    Sent();
+  }
+}
+
+TEST_F(TtyTerminalTest, UnknownTerminalTypeIsRefusedWithItsName) {
+  setenv("TERM", "no-such-terminal", 1);
+  try {
+    // ncurses keeps the half-made screen of a failed start; that is not ours to free.
+    LeakCheckPause pause;
+    TtyTerminal tty(clock_, program_, program_);
+    ADD_FAILURE() << "an unknown terminal type was taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no-such-terminal"), std::string::npos) << e.what();
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(program_, &after), 0);
+  EXPECT_TRUE(SameModes(after, before_));
+}
+
+}  // namespace
+}  // namespace sw7240
