@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/cp437.h"
 #include "platform/definition_data.h"
 
 namespace sw7240 {
@@ -11,16 +12,14 @@ namespace {
 
 struct FrameCharacter {
   uint8_t cp437;
-  char32_t unicode;
   char ascii;
 };
 
 // The fifteen box-drawing characters the screens use, in the order they are replaced.
 constexpr FrameCharacter kFrameCharacters[] = {
-    {0xC9, U'╔', '+'}, {0xCB, U'╦', '+'}, {0xD1, U'╤', '+'}, {0xBB, U'╗', '+'},
-    {0xCC, U'╠', '+'}, {0xCE, U'╬', '+'}, {0xD8, U'╪', '+'}, {0xB9, U'╣', '+'},
-    {0xC8, U'╚', '+'}, {0xCA, U'╩', '+'}, {0xCF, U'╧', '+'}, {0xBC, U'╝', '+'},
-    {0xCD, U'═', '-'}, {0xB3, U'│', '|'}, {0xBA, U'║', '|'},
+    {0xC9, '+'}, {0xCB, '+'}, {0xD1, '+'}, {0xBB, '+'}, {0xCC, '+'}, {0xCE, '+'},
+    {0xD8, '+'}, {0xB9, '+'}, {0xC8, '+'}, {0xCA, '+'}, {0xCF, '+'}, {0xBC, '+'},
+    {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'},
 };
 
 std::string Fit(std::string text, size_t width) {
@@ -65,13 +64,9 @@ std::string Cp437FromUtf8(std::string_view text) {
       if ((next & 0xC0) != 0x80) break;
       code = (code << 6) | (next & 0x3Fu);
     }
-    char translated = '?';
-    if (n == length && length > 1) {
-      for (const FrameCharacter& f : kFrameCharacters) {
-        if (f.unicode == code) translated = static_cast<char>(f.cp437);
-      }
-    }
-    out.push_back(translated);
+    const std::optional<uint8_t> translated =
+        n == length && length > 1 ? Cp437FromUnicode(code) : std::nullopt;
+    out.push_back(static_cast<char>(translated.value_or('?')));
     i += n;
   }
   return out;

@@ -148,7 +148,8 @@ TEST(ToAsciiFrameTest, ColorDisplayZeroReadsAsciiFramesAndRows) {
 
 TEST(Cp437FromUtf8Test, TranslatesFrameCharactersAndMarksOthers) {
   EXPECT_EQ(Cp437FromUtf8("a║b"), "a\xBA" "b");
-  EXPECT_EQ(Cp437FromUtf8("é"), "?");
+  EXPECT_EQ(Cp437FromUtf8("é"), "\x82");
+  EXPECT_EQ(Cp437FromUtf8("€"), "?");
   EXPECT_EQ(Cp437FromUtf8("\xE2\x95"), "?");  // cut short
   EXPECT_EQ(Cp437FromUtf8("\x80x"), "?x");
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Bytes the program sends to an 80 x 25 terminal for each key in a table.
+
+Starts the real binary on a pseudo-terminal, waits for the Memory channel table, moves the
+cursor, opens the INT channel table through the Menu menu and scrolls it. A cursor move
+should send only the two fields whose highlight changes; a scroll by one row redraws the
+window.
+
+    python3 bench/table_bytes.py --build-dir build
+"""
+import argparse
+import fcntl
+import os
+import pty
+import struct
+import sys
+import termios
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from menu_bytes import read_until_quiet  # noqa: E402
+
+DOWN, UP, RIGHT, LEFT = b"\x1b[B", b"\x1b[A", b"\x1b[C", b"\x1b[D"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--term", default="xterm-256color")
+    args = parser.parse_args()
+    binary = os.path.join(args.build_dir, "sw7240")
+    if not os.access(binary, os.X_OK):
+        print(f"table_bytes: no program at {binary}", file=sys.stderr)
+        return 1
+
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = args.term
+        os.environ.setdefault("LANG", "C.UTF-8")
+        os.execv(binary, [binary])
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    first = read_until_quiet(fd, limit=15.0, quiet=3.0)
+    rows = [("first screen (Memory channel)", len(first))]
+
+    def step(label, keys):
+        os.write(fd, keys)
+        rows.append((label, len(read_until_quiet(fd))))
+
+    step("Down: cursor move", DOWN)
+    step("Right: cursor move to a one-character field", RIGHT)
+    step("Left: cursor move back", LEFT)
+    step("Up: cursor move back to the first row", UP)
+    step("Up on the first row: nothing moves, nothing sent", UP)
+    step("Esc, M, I: open the INT channel table", b"\x1b")
+    step("  (Menu pull-down)", b"m")
+    step("  (INT channel)", b"i")
+    for _ in range(15):
+        os.write(fd, DOWN)
+        read_until_quiet(fd)
+    step("Down from the 16th visible row: scroll by one row", DOWN)
+    step("Down: scroll by one row again", DOWN)
+    step("Space on CH INH: edit, the line reprinted", b" ")
+    os.write(fd, b"\x03")
+    read_until_quiet(fd, 2.0)
+    _, status = os.waitpid(pid, 0)
+    for label, count in rows:
+        print(f"{count:7d} bytes  {label}")
+    print(f"exit status {os.waitstatus_to_exitcode(status)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
