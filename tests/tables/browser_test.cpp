@@ -247,3 +247,75 @@ TEST(FlagEditTest, NotApplicableCellsIgnoreEveryKey) {
 
 }  // namespace
 }  // namespace sw7240
+
+namespace sw7240 {
+namespace {
+
+TEST(MemoryChannelEditTest, AChannelEditRefreshesTheWholeRow) {
+  TableHarness h;
+  test::LoadCloneFixture(h.state.image, "pattern.qlx");
+  h.Open(61);
+  Browse(h, 61, {" "});
+  EXPECT_EQ(Row(h.state, 8, 2, 36), Cp("║  0 ║ USA  16  │     │     │  D  ║"));
+  Browse(h, 61, {" "});
+  EXPECT_EQ(Row(h.state, 8, 2, 71),
+            Cp("║  0 ║ WX    1  │     │  -  │  -  ║║ 16 ║       0  │     │     │  D  ║"));
+  EXPECT_EQ(h.state.image.ReadByte(0x152) & 0xF0, 0x20);
+  ExpectHighlightAt(h, 8, 9, 8);
+  // The DUP cell of a WX channel cannot be edited.
+  const int flags = h.state.image.ReadByte(0x152);
+  Browse(h, 61, {std::string(KeyRight), std::string(KeyRight), std::string(KeyRight), " ", "d"});
+  EXPECT_EQ(h.state.image.ReadByte(0x152), flags);
+}
+
+TEST(MemoryChannelEditTest, ProtectedSlotsKeepTheirCheckByte) {
+  TableHarness h;
+  h.Open(61);
+  // CH16: right half, row 12; its DUP flag, then its channel.
+  Browse(h, 61, Join({Repeat(KeyDown, 12), Repeat(KeyRight, 7), {" "}}));
+  const auto sum = [&h](int from) {
+    int s = 0;
+    for (int a = from; a < from + 4; ++a) s += h.state.image.ReadByte(a);
+    return s % 256;
+  };
+  EXPECT_EQ(h.state.image.ReadByte(0x12E) & 1, 1);
+  EXPECT_EQ(sum(0x12C), 255);
+  Browse(h, 61, Join({Repeat(KeyLeft, 3), {" "}}));
+  EXPECT_EQ(sum(0x12C), 255);
+}
+
+}  // namespace
+}  // namespace sw7240
+
+namespace sw7240 {
+namespace {
+
+// Typed entries through the real line editor: long typing, stray keys and Esc mid-edit.
+TEST(TypedEntryTest, BadInputIsDroppedAndTheStoredValueShownAgain) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> typed;
+    int want;  // SCRAMBLER CODE at 0x1CB, starting from 5
+  };
+  const Case cases[] = {
+      {"127 accepted", {"1", "2", "7", "\r"}, 127},
+      {"128 refused", {"1", "2", "8", "\r"}, 5},
+      {"long typing, then Esc", Join({Repeat("9", 40), {"\x1B"}}), 5},
+      {"long typing then Enter", Join({{"1"}, Repeat("0", 30), {"\r"}}), 100},
+      {"Esc mid-edit", {"1", "2", "\x1B"}, 5},
+      {"stray keys inside the entry", {"1", FunctionKey(1), std::string(KeyUp), "x", "2", "\r"}, 12},
+      {"a letter does not start the entry", {"q"}, 5},
+  };
+  for (const Case& c : cases) {
+    TableHarness h;
+    h.state.image.WriteByte(0x1CB, 5);
+    h.Open(69);
+    Browse(h, 69, Join({Repeat(KeyDown, 10), {std::string(KeyRight)}, c.typed}));
+    EXPECT_EQ(h.state.image.ReadByte(0x1CB), c.want) << c.what;
+    const std::string shown = std::to_string(c.want);
+    EXPECT_EQ(Row(h.state, 17, 54, 63), std::string(10 - shown.size(), ' ') + shown) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace sw7240

@@ -60,6 +60,80 @@ TEST(TableGoldenTest, IntChannelWindowOfTheZeroImage) {
   for (int c = 2; c <= 61; ++c) ASSERT_EQ(h.state.screen.CellAttribute(8, c), 0x07) << c;
 }
 
+TEST(TableGoldenTest, MemoryChannelWindowOfTheZeroImage) {
+  TableHarness h;
+  h.Open(61);
+  std::vector<GoldenRow> rows = {
+      {4, "╔[MEMORY CHANNEL]═════╤═════╤═════╗╔════╦══════════╤═════╤═════╤═════╗"},
+      {5, "║CH  ║ CHANNEL  │LOCK-│LOW  │DUP  ║║CH  ║ CHANNEL  │LOCK-│LOW  │DUP  ║"},
+      {6, "║ No.║          │  OUT│ PWR │     ║║ No.║          │  OUT│ PWR │     ║"},
+      {7, "╠════╬══════════╪═════╪═════╪═════╣╠════╬══════════╪═════╪═════╪═════╣"},
+      {8, "║  0 ║       0  │     │     │  D  ║║ 16 ║       0  │     │     │  D  ║"},
+      {15, "║  7 ║       0  │     │     │  D  ║║ 23 ║       0  │     │     │  D  ║"},
+      {16, "║  8 ║       0  │     │     │  D  ║║    ║ -------- │  -  │  -  │  -  ║"},
+      {18, "║ 10 ║       0  │     │     │  D  ║║    ║ -------- │  -  │  -  │  -  ║"},
+      {19, "║ 11 ║       0  │     │     │  D  ║║CALL║       0  │  -  │     │  D  ║"},
+      {20, "║ 12 ║       0  │     │     │  D  ║║CH16║       0  │  -  │     │  D  ║"},
+      {21, "║ 13 ║       0  │     │     │  D  ║║DSCM║       0  │  -  │     │  D  ║"},
+      {22, "║ 14 ║       0  │     │     │  D  ║║DSCS║       0  │  -  │     │  D  ║"},
+      {23, "║ 15 ║       0  │     │     │  D  ║║    ║ -------- │  -  │  -  │  -  ║"},
+      {24, "╚════╩══════════╧═════╧═════╧═════╝╚════╩══════════╧═════╧═════╧═════╝"},
+  };
+  ExpectRows(h.state, 61, rows);
+
+  TableHarness p;
+  test::LoadCloneFixture(p.state.image, "pattern.qlx");
+  p.Open(61);
+  ExpectRows(p.state, 61, {
+      {8, "║  0 ║ INT  16  │     │     │  D  ║║ 16 ║       0  │     │     │  D  ║"},
+      {9, "║  1 ║ USA  70  │  L  │  P  │  D  ║║ 17 ║       0  │     │     │  D  ║"},
+  });
+}
+
+TEST(TableGoldenTest, CommonWindowBothImages) {
+  TableHarness h;
+  h.Open(69);
+  ExpectRows(h.state, 69, {
+      {4, "╔[COMMON]═════════╤════════════╗╔═════════════════╤════════════╗"},
+      {5, "║ TITLE           │            ║║ TITLE           │            ║"},
+      {6, "╠═════════════════╪════════════╣╠═════════════════╪════════════╣"},
+      {7, "║ T.O.T.          │        OFF ║║ SCAN SELECT     │  ENABLE    ║"},
+      {8, "║ U TIME DIFFER   │       0:00 ║║ SCAN MODE       │  NORMAL    ║"},
+      {9, "║ HAILER          │  ENABLE    ║║ DUAL/TRI SELECT │  ENABLE    ║"},
+      {10, "║ HAILER LEVEL    │          1 ║║ DUAL/TRI MODE   │  DUALWATCH ║"},
+      {11, "║ INTERCOM        │  ENABLE    ║║ DSC ID          │  OFF       ║"},
+      {12, "║ INTERCOM LEVEL  │          1 ║║ DSC TX on DUPch │  ACCEPT    ║"},
+      {13, "║ AUTO FOG HORN   │  ENABLE    ║║ ATIS ID         │  OFF       ║"},
+      {14, "║ A.FOG PATTERN   │          1 ║║ ATIS INTERVAL   │          0 ║"},
+      {15, "║ A.FOG FREQ.     │        200 ║║ TX without ATIS │  INHIBIT   ║"},
+      {16, "║ INT.SPEAKER     │  ON        ║║ PRV.OVER_WR     │  ENABLE    ║"},
+      {17, "║ BEEP            │  OFF       ║║ SCRAMBLER CODE  │          0 ║"},
+      {18, "║ LCD BACKLIGHT   │        OFF ║║ --------------- │ ---------- ║"},
+      {19, "║ LCD CONTRAST    │          1 ║║ --------------- │ ---------- ║"},
+      {20, "╚═════════════════╧════════════╝╚═════════════════╧════════════╝"},
+  });
+  EXPECT_EQ(Row(h.state, 21, 2, 65), std::string(64, ' '));
+
+  TableHarness p;
+  test::LoadCloneFixture(p.state.image, "pattern.qlx");
+  p.Open(69);
+  ExpectRows(p.state, 69, {
+      {7, "║ T.O.T.          │        120 ║║ SCAN SELECT     │  ENABLE    ║"},
+      {8, "║ U TIME DIFFER   │      -5:30 ║║ SCAN MODE       │  NORMAL    ║"},
+  });
+}
+
+TEST(TableGoldenTest, FreeFrequenciesAtTheBottomOfTheFreeTable) {
+  TableHarness h;
+  test::LoadCloneFixture(h.state.image, "pattern.qlx");
+  BuildScreenLines(h.state, 68);
+  FillScreenLines(h.state, 68);
+  EXPECT_EQ(ScreenLine(h.state, 4 + 18).substr(0, 46), Cp("║ P3 ║     │     │     │ -------- │ -------- ║"));
+  EXPECT_EQ(ScreenLine(h.state, 4 + 19).substr(0, 46), Cp("║ P4 ║     │     │     │ 156.0250 │ 156.0250 ║"));
+  EXPECT_EQ(ScreenLine(h.state, 4 + 20).substr(0, 46), Cp("║ P5 ║     │     │     │  21.8000 │   0.0000 ║"));
+  EXPECT_EQ(ScreenLine(h.state, 4 + 24).substr(0, 46), Cp("║ P9 ║     │     │  P  │  21.8000 │   0.0000 ║"));
+}
+
 TEST(TableGoldenTest, WxChannelWindowBothImages) {
   TableHarness h;
   h.Open(62);
