@@ -82,8 +82,5 @@ install: build
 install-files:
 	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MANDIR)/man1
 	install -m 755 $(BUILD_DIR)/sw7240 $(DESTDIR)$(BINDIR)/sw7240
-	@if [ -x $(BUILD_DIR)/radio_sim ]; then \
-	  echo install -m 755 $(BUILD_DIR)/radio_sim $(DESTDIR)$(BINDIR)/sw7240-radio-sim; \
-	  install -m 755 $(BUILD_DIR)/radio_sim $(DESTDIR)$(BINDIR)/sw7240-radio-sim; \
-	fi
+	install -m 755 $(BUILD_DIR)/radio_sim $(DESTDIR)$(BINDIR)/sw7240-radio-sim
 	install -m 644 man/sw7240.1 $(DESTDIR)$(MANDIR)/man1/sw7240.1

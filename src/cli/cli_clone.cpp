@@ -44,27 +44,27 @@ class Interrupts {
   std::atomic<bool> noticed_{false};
 };
 
-// The progress of every transfer on one line of standard error, when it is a terminal.
+// The progress of every transfer on one line of standard error, when it is a terminal. With
+// --verify a radio's progress runs through its Clone Out and then the reading back.
 class ProgressBoard {
  public:
-  ProgressBoard(std::ostream& err, bool enabled, std::vector<std::string> devices, Clock& clock)
-      : err_(err), enabled_(enabled), devices_(std::move(devices)), clock_(clock),
-        done_(devices_.size(), 0) {}
+  ProgressBoard(std::ostream& err, bool enabled, std::string title,
+                std::vector<std::string> devices, int stages, Clock& clock)
+      : err_(err), enabled_(enabled), title_(std::move(title)), devices_(std::move(devices)),
+        stages_(stages), clock_(clock), done_(devices_.size(), 0),
+        startMs_(clock.MonotonicMilliseconds()) {}
 
   void Update(size_t index, const TransferProgress& progress) {
     if (!enabled_) return;
     std::lock_guard lock(mutex_);
-    if (progress.phase != phase_) {
-      phase_ = progress.phase;
-      std::fill(done_.begin(), done_.end(), 0);
-      startMs_ = clock_.MonotonicMilliseconds();
-    }
-    done_[index] = progress.done;
-    total_ = progress.total;
+    // A reading back follows the radio's Clone Out.
+    const bool second = stages_ > 1 && progress.phase == "Receiving";
+    done_[index] = (second ? progress.total : 0) + progress.done;
+    total_ = stages_ * progress.total;
     const int least = *std::min_element(done_.begin(), done_.end());
     const double elapsed = static_cast<double>(clock_.MonotonicMilliseconds() - startMs_) / 1000;
     const double left = least > 0 ? elapsed / least * (total_ - least) : -1;
-    err_ << "\r" << ProgressLine(phase_, devices_, done_, total_, left) << "\x1b[K" << std::flush;
+    err_ << "\r" << ProgressLine(title_, devices_, done_, total_, left) << "\x1b[K" << std::flush;
     shown_ = true;
   }
   // A message between progress lines.
@@ -86,13 +86,14 @@ class ProgressBoard {
 
   std::ostream& err_;
   const bool enabled_;
+  const std::string title_;
   const std::vector<std::string> devices_;
+  const int stages_;
   Clock& clock_;
   std::mutex mutex_;
-  std::string phase_;
   std::vector<int> done_;
   int total_ = 0;
-  int64_t startMs_ = 0;
+  const int64_t startMs_;
   bool shown_ = false;
 };
 
@@ -186,8 +187,8 @@ MemoryImage Unlike(const MemoryImage& image) {
 
 int CloneIn(CliSession& session, const CliOptions& options, const std::string& device,
             Interrupts& interrupts) {
-  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, {device},
-                      *session.platform.clock);
+  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, "Clone In", {device},
+                      1, *session.platform.clock);
   const Transfer transfer =
       RunTransfer(session, kCloneIn, device, session.state.image, interrupts, board, 0);
   board.Clear();
@@ -207,8 +208,9 @@ int CloneOut(CliSession& session, const CliOptions& options, std::vector<std::st
              Interrupts& interrupts) {
   if (!LoadCloneData(session, options.files[0])) return 1;
   const MemoryImage image = session.state.image;
-  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, devices,
-                      *session.platform.clock);
+  ProgressBoard board(session.streams.err, session.streams.errIsTerminal,
+                      options.verify ? "Clone Out and verify" : "Clone Out", devices,
+                      options.verify ? 2 : 1, *session.platform.clock);
   struct Outcome {
     Transfer out;
     std::optional<Transfer> verify;
@@ -283,9 +285,9 @@ std::optional<TransferProgress> ProgressOfStatus(const std::string& statusRow) {
   return std::nullopt;
 }
 
-std::string ProgressLine(const std::string& phase, const std::vector<std::string>& devices,
+std::string ProgressLine(const std::string& title, const std::vector<std::string>& devices,
                          const std::vector<int>& done, int total, double secondsLeft) {
-  std::string line = phase + " ";
+  std::string line = title + " ";
   line += devices.size() == 1 ? devices[0] : std::to_string(devices.size()) + " radios";
   int sum = 0;
   for (int d : done) sum += d;

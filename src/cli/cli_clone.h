@@ -29,8 +29,9 @@ struct TransferProgress {
 };
 std::optional<TransferProgress> ProgressOfStatus(const std::string& statusRow);
 
-// The progress line for the terminal: phase, devices, a bar, blocks and seconds left.
-std::string ProgressLine(const std::string& phase, const std::vector<std::string>& devices,
+// The progress line for the terminal: what runs, on which devices, a bar, the blocks done of
+// each and the seconds left.
+std::string ProgressLine(const std::string& title, const std::vector<std::string>& devices,
                          const std::vector<int>& done, int total, double secondsLeft);
 
 }  // namespace sw7240

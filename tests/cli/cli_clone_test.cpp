@@ -39,11 +39,11 @@ TEST(CloneProgressTest, ReadsTheStatusRowAndDrawsALine) {
     EXPECT_EQ(progress->done, c.done);
     EXPECT_EQ(progress->total, c.total);
   }
-  EXPECT_EQ(ProgressLine("Receiving", {"/dev/ttyUSB0"}, {12}, 29, 2.2),
-            "Receiving /dev/ttyUSB0 [########............] 12/29, 3 s left");
-  EXPECT_EQ(ProgressLine("Sending", {"a", "b"}, {29, 0}, 29, -1),
-            "Sending 2 radios [##########..........] 29,0/29");
-  EXPECT_LE(ProgressLine("Sending", std::vector<std::string>(40, "/dev/ttyUSB10"),
+  EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {12}, 29, 2.2),
+            "Clone In /dev/ttyUSB0 [########............] 12/29, 3 s left");
+  EXPECT_EQ(ProgressLine("Clone Out and verify", {"a", "b"}, {58, 29}, 58, -1),
+            "Clone Out and verify 2 radios [###############.....] 58,29/58");
+  EXPECT_LE(ProgressLine("Clone Out", std::vector<std::string>(40, "/dev/ttyUSB10"),
                          std::vector<int>(40, 10), 29, 1)
                 .size(),
             79u);

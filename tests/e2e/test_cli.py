@@ -56,7 +56,7 @@ with tempfile.TemporaryDirectory() as work:
         target = os.path.join(work, "bar.qlx")
         child = pexpect.spawn(program, ["--clone-in", target, "--port", device],
                               encoding="utf-8", timeout=20)
-        child.expect(r"Receiving \S+ \[[#.]{20}\] \d+/29, \d+ s left")
+        child.expect(r"Clone In \S+ \[[#.]{20}\] \d+/29, \d+ s left")
         child.expect(pexpect.EOF)
         child.close()
         check(child.exitstatus == 0, "clone in on a terminal: status %s" % child.exitstatus)

@@ -31,9 +31,12 @@ with tempfile.TemporaryDirectory() as dest:
             failures.append("missing " + path)
         elif os.stat(path).st_mode & 0o777 != mode:
             failures.append("%s has mode %o" % (path, os.stat(path).st_mode & 0o777))
-    if os.path.exists(os.path.join(args.build_dir, "radio_sim")) and not os.path.isfile(
-            os.path.join(dest, "opt/sw/bin/sw7240-radio-sim")):
+    simulator = os.path.join(dest, "opt/sw/bin/sw7240-radio-sim")
+    if not os.access(simulator, os.X_OK):
         failures.append("the simulator was not installed")
+    elif "--help" not in subprocess.run([simulator, "--help"], capture_output=True,
+                                        text=True).stdout:
+        failures.append("the installed simulator does not run")
     version = subprocess.run([program, "--version"], capture_output=True, text=True)
     if version.returncode != 0 or not version.stdout.startswith("sw7240 "):
         failures.append("installed program: --version gave %r" % version.stdout)
