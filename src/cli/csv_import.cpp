@@ -7,6 +7,7 @@
 #include "cli/csv.h"
 #include "cli/options.h"
 #include "platform/printer.h"
+#include "radio/cell_entry.h"
 #include "shell/keys.h"
 #include "tables/table_view.h"
 
@@ -15,12 +16,6 @@ namespace sw7240 {
 namespace {
 
 constexpr size_t kMostValueErrors = 50;
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -80,7 +75,7 @@ std::optional<long> Minutes(std::string_view s) {
 std::string OptionNames(const std::string& options, size_t width) {
   std::string names;
   for (size_t p = 0; p + width <= options.size(); p += width) {
-    const std::string name = TrimCell(options.substr(p, width));
+    const std::string name = Trimmed(options.substr(p, width));
     if (!names.empty()) names += ", ";
     names += name.empty() ? "(blank)" : Quoted(name);
   }
@@ -105,7 +100,7 @@ bool AllEmpty(const CsvRow& row) {
   return true;
 }
 
-bool IsHeading(const CsvRow& row) { return Upper(TrimCell(row.fields.front())) == "SCREEN"; }
+bool IsHeading(const CsvRow& row) { return UpperCased(Trimmed(row.fields.front())) == "SCREEN"; }
 
 std::vector<std::string> HeadingOf(const ScreenTable& table) {
   std::vector<std::string> heading = {"SCREEN"};
@@ -125,8 +120,8 @@ std::string CheckSection(const Section& section, const ScreenTable& table, int r
       return Line(row.line) + "screen " + name + " has " + std::to_string(rowCount) +
              " rows; this is row " + std::to_string(i + 1);
     }
-    if (Upper(TrimCell(row.fields.front())) != Upper(name)) {
-      return Line(row.line) + "a row of screen " + Quoted(TrimCell(row.fields.front())) +
+    if (UpperCased(Trimmed(row.fields.front())) != UpperCased(name)) {
+      return Line(row.line) + "a row of screen " + Quoted(Trimmed(row.fields.front())) +
              " under the heading of screen " + name + " (line " +
              std::to_string(section.headingLine) + "); each screen needs its own heading";
     }
@@ -137,7 +132,7 @@ std::string CheckSection(const Section& section, const ScreenTable& table, int r
     for (size_t c = 0; c < table.columns.size(); ++c) {
       if (table.columns[c].field >= 0) continue;
       const std::string expected = PrinterUtf8(table.cells[i][c]);
-      const std::string found = TrimCell(row.fields[c + 1]);
+      const std::string found = Trimmed(row.fields[c + 1]);
       if (found != expected) {
         return Line(row.line) + table.columns[c].heading + " is " + Quoted(found) +
                ", but row " + std::to_string(i + 1) + " of screen " + name + " is " +
@@ -163,9 +158,9 @@ std::string CheckHeading(const CsvRow& headingRow, const ScreenTable& table) {
            " columns; screen " + name + " has " + std::to_string(heading.size()) + ": " + all;
   }
   for (size_t c = 0; c < heading.size(); ++c) {
-    if (Upper(TrimCell(headingRow.fields[c])) != Upper(heading[c])) {
+    if (UpperCased(Trimmed(headingRow.fields[c])) != UpperCased(heading[c])) {
       return Line(headingRow.line) + "column " + std::to_string(c + 1) + " of screen " + name +
-             " is " + Quoted(heading[c]) + ", not " + Quoted(TrimCell(headingRow.fields[c])) +
+             " is " + Quoted(heading[c]) + ", not " + Quoted(Trimmed(headingRow.fields[c])) +
              " (the heading is " + all + ")";
     }
   }
@@ -184,11 +179,11 @@ struct ChangedCell {
 
 bool SameCellValue(std::string_view a, std::string_view b) {
   if (Normalized(a) == Normalized(b)) return true;
-  const std::optional<std::string> na = CanonicalNumber(TrimCell(std::string(a)));
-  const std::optional<std::string> nb = CanonicalNumber(TrimCell(std::string(b)));
+  const std::optional<std::string> na = CanonicalNumber(Trimmed(a));
+  const std::optional<std::string> nb = CanonicalNumber(Trimmed(b));
   if (na && nb) return *na == *nb;
-  const std::optional<long> ma = Minutes(TrimCell(std::string(a)));
-  const std::optional<long> mb = Minutes(TrimCell(std::string(b)));
+  const std::optional<long> ma = Minutes(Trimmed(a));
+  const std::optional<long> mb = Minutes(Trimmed(b));
   return ma && mb && *ma == *mb;
 }
 
@@ -290,7 +285,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
       return result;
     }
     const CsvRow& firstRow = *section.rows.front();
-    const std::string screenName = TrimCell(firstRow.fields.front());
+    const std::string screenName = Trimmed(firstRow.fields.front());
     const int code = ScreenCodeByName(screenName);
     if (code == 0) {
       result.errors.push_back(Line(firstRow.line) + "unknown screen " + Quoted(screenName) +
@@ -330,13 +325,13 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
       for (size_t c = 0; c < table.columns.size(); ++c) {
         const int f = table.columns[c].field;
         if (f < 0) continue;
-        const std::string value = TrimCell(row.fields[c + 1]);
+        const std::string value = Trimmed(row.fields[c + 1]);
         if (value == PrinterUtf8(table.cells[r][c])) continue;
         const FieldDef& field = fields[static_cast<size_t>(f)];
         const std::string name = CellName(table, rowIndex, static_cast<int>(c));
         int width = field.width;
         std::string cellText = DisplayField(work, context, field.fieldCode, rowIndex, width);
-        const std::string shown = TrimCell(cellText);
+        const std::string shown = Trimmed(cellText);
         if (!shown.empty() && shown.find_first_not_of('-') == std::string::npos) {
           valueError(row.line, name + ": " + Quoted(value) +
                                    " cannot be set: the cell does not apply to this row");
@@ -347,7 +342,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
         EditField(work, context, editor, field.fieldCode, rowIndex, cellText, key);
         width = field.width;
         const std::string now =
-            PrinterUtf8(TrimCell(DisplayField(work, context, field.fieldCode, rowIndex, width)));
+            PrinterUtf8(Trimmed(DisplayField(work, context, field.fieldCode, rowIndex, width)));
         if (!editor.Failure().empty()) {
           valueError(row.line, name + ": " + Quoted(value) + " " + editor.Failure());
         } else if (!SameCellValue(now, value)) {
@@ -370,7 +365,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
       const FieldDef& field = state.tables.Fields(cell.screenCode)[static_cast<size_t>(
           table.columns[cell.column].field)];
       int width = field.width;
-      const std::string now = PrinterUtf8(TrimCell(DisplayField(
+      const std::string now = PrinterUtf8(Trimmed(DisplayField(
           work, MakeCodecContext(state, cell.screenCode), field.fieldCode, cell.row, width)));
       if (!SameCellValue(now, cell.value)) {
         valueError(cell.line, CellName(table, cell.row, static_cast<int>(cell.column)) + ": " +

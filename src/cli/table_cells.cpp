@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "platform/printer.h"
+#include "radio/cell_entry.h"
 #include "platform/definition_data.h"
 #include "radio/channel_labels.h"
 #include "shell/status.h"
@@ -32,12 +33,6 @@ void PrepareTableState(ProgramState& state) {
   state.channelLabels = BuildChannelLabels();
 }
 
-std::string TrimCell(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::vector<TableColumn> ScreenColumns(const ProgramState& state, int screenCode) {
   const ScreenDef& def = state.tables.Screen(screenCode);
   const std::vector<FieldDef>& fields = state.tables.Fields(screenCode);
@@ -59,7 +54,7 @@ std::vector<TableColumn> ScreenColumns(const ProgramState& state, int screenCode
     column.last = p - 1;
     for (int line = 2; line < def.headerLines; ++line) {
       const std::string part =
-          TrimCell(Slice(def.frameLines[static_cast<size_t>(line)], column.first, column.last));
+          Trimmed(Slice(def.frameLines[static_cast<size_t>(line)], column.first, column.last));
       if (part.empty()) continue;
       if (!column.heading.empty() && column.heading.back() != '-') column.heading += ' ';
       column.heading += part;
@@ -88,7 +83,7 @@ ScreenTable RenderScreen(ProgramState& state, int screenCode) {
     const std::string line = ScreenLine(state, def.headerLines + r);
     std::vector<std::string> row;
     for (const TableColumn& column : table.columns) {
-      row.push_back(TrimCell(Slice(line, column.first, column.last)));
+      row.push_back(Trimmed(Slice(line, column.first, column.last)));
     }
     table.cells.push_back(std::move(row));
   }

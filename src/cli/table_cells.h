@@ -40,8 +40,6 @@ std::vector<TableColumn> ScreenColumns(const ProgramState& state, int screenCode
 // Builds and fills the screen's table from state.image (ScreenLines holds it afterwards).
 ScreenTable RenderScreen(ProgramState& state, int screenCode);
 
-// A cell text without the blanks around it.
-std::string TrimCell(const std::string& text);
 // How messages name a cell: "screen int, row 3 (CH No. 2), LOCK-OUT". The row's label is
 // the nearest label column left of the cell.
 std::string CellName(const ScreenTable& table, int row, int column);

@@ -165,7 +165,7 @@ class CliSimulatedCloneTest : public CliFixture {
 TEST_F(CliSimulatedCloneTest, VerifyListsTheCellsTheRadioHoldsOtherwise) {
   MemoryImage changed = NoiseImage(5);
   changed.WriteByte(0x22, changed.ReadByte(0x22) ^ 0x08);  // channel 1: INT inhibit
-  RadioSimulator writtenTo(ZeroImage(), {});
+  RadioSimulator writtenTo(BlankImage(), {});
   RadioSimulator readBack(changed, {});
   const CliRun run = Run({"--clone-out", dir / "boat.qlx", "--port", "/dev/sim", "--verify"},
                          Simulated([&](int open) -> RadioSimulator& {
@@ -194,7 +194,7 @@ TEST_F(CliSimulatedCloneTest, CtrlCEndsACloneInWithNoFileWritten) {
 }
 
 TEST_F(CliSimulatedCloneTest, CtrlCDoesNotCutACloneOutShort) {
-  RadioSimulator radio(ZeroImage(), {});
+  RadioSimulator radio(BlankImage(), {});
   InterruptAfter(5 * 46);
   const CliRun run = Run({"--clone-out", dir / "boat.qlx", "--port", "/dev/sim"},
                          Simulated([&](int) -> RadioSimulator& { return radio; }));

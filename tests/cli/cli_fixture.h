@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/serial_port.h"
 #include "radio/memory_image.h"
+#include "radio/scripted_cell_editor.h"
 #include "support/temp_dir.h"
 
 namespace sw7240::test {
@@ -25,16 +26,10 @@ struct CliRun {
   std::string err;
 };
 
-inline MemoryImage ZeroImage() {
-  MemoryImage image;
-  DefinitionReader reader(DefinitionTableText("memory_map"));
-  ReadMemoryMap(reader, image);
-  return image;
-}
 
 // An image whose every byte is drawn from a fixed sequence: values no edit would store.
 inline MemoryImage NoiseImage(uint32_t seed) {
-  MemoryImage image = ZeroImage();
+  MemoryImage image = BlankImage();
   Bytes raw = image.Raw();
   for (char& c : raw) {
     seed = seed * 1103515245u + 12345u;
@@ -86,7 +81,7 @@ class CliFixture : public ::testing::Test {
   MemoryImage ImageOf(const std::string& name) {
     ProgramState state{sw7240::Platform{}};
     state.platform.files = &files;
-    state.image = ZeroImage();
+    state.image = BlankImage();
     EXPECT_EQ(ReadCloneFile(state, name, "1428", "0001"), 0) << name;
     return state.image;
   }

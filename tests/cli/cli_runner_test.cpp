@@ -38,7 +38,7 @@ bool Contains(const std::string& text, const std::string& part) {
 class CliRunnerTest : public CliFixture {
  protected:
   void SetUp() override {
-    MemoryImage image = ZeroImage();
+    MemoryImage image = BlankImage();
     image.WriteByte(0x22, 0x0F);  // channel 1: INT inhibit, lock-out, low power, DUP bit
     image.WriteByte(0x12B, 0x04);  // WX 10: lock-out
     dir.Write("boat.qlx", CloneText(image));
@@ -54,7 +54,7 @@ class CliRunnerTest : public CliFixture {
 };
 
 TEST_F(CliRunnerTest, CheckNamesWhatIsWrongAndWhere) {
-  const std::string good = CloneText(ZeroImage());
+  const std::string good = CloneText(BlankImage());
   std::vector<std::string> lines = CsvLines(good);
   std::vector<std::string> badRecord = lines;
   badRecord[4] = "0040" + badRecord[4].substr(4);  // the fourth block at the fifth's address
@@ -148,7 +148,7 @@ TEST_F(CliRunnerTest, ExportThenImportChangesNoByte) {
   }
   const std::pair<std::string, std::string> images[] = {
       {"boat.qlx", dir.Read("boat.qlx")},
-      {"zero.qlx", CloneText(ZeroImage())},
+      {"zero.qlx", CloneText(BlankImage())},
       {"noise1.qlx", CloneText(NoiseImage(1))},
       {"noise2.qlx", CloneText(NoiseImage(2))},
       {"spelled.qlx", lowerLf},
@@ -193,7 +193,7 @@ TEST_F(CliRunnerTest, ImportStoresChangedValuesThroughTheCodec) {
 // Every family of cells, from a blank image: what each value stores, and how the screens
 // show it afterwards.
 TEST_F(CliRunnerTest, ImportReachesEveryKindOfCell) {
-  dir.Write("blank.qlx", CloneText(ZeroImage()));
+  dir.Write("blank.qlx", CloneText(BlankImage()));
   const std::string blank = dir / "blank.qlx";
   struct Case {
     std::string screen;
