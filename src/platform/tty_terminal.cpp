@@ -147,7 +147,12 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   // so that the coming back does not reset the terminal's palette.
   endwin();
   wrefresh(stdscr);
-  if (has_colors() && start_color() == OK) curses_->colors = COLORS;
+  if (has_colors() && start_color() == OK) {
+    curses_->colors = COLORS;
+    // The terminal's own colours are not assumed to be grey on black: black cells are then
+    // always drawn as black, not left as whatever a cleared terminal shows.
+    use_default_colors();
+  }
   curses_->setCursorStyle = Capability("Ss");
   curses_->resetCursorStyle = Capability("Se");
   ArmRescue();

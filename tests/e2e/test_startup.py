@@ -80,6 +80,7 @@ with TmuxServer() as server:
     ending_panes = [(name, server.start(binary), end, status) for name, end, status in ENDINGS]
     resized = server.start(binary)
     stopped = server.start(binary)
+    missing = server.start(binary, ["BOAT"])
 
     first = True
     for name, pane, end, status in ending_panes:
@@ -92,8 +93,25 @@ with TmuxServer() as server:
                   "the product string does not end in column 78: %r" % row)
             check(any("═" in r for r in rows[:24]) and any("║" in r for r in rows[:24]),
                   "box-drawing characters do not reach the terminal:\n" + "\n".join(rows))
+            status_row = pane.cells()[24]
+            check(all(c[1:] == (7, 0, False) for c in status_row if c[0] != " ") and
+                  all(c[2] == 0 for c in status_row),
+                  "row 25 is not grey on black: %r" % status_row)
         end(pane)
         pane_gave_terminal_back(name, pane, status)
+
+    # A missing start file: its error, black on bright white, until the next key.
+    rows = missing.wait_for(lambda rows: len(rows) >= 25 and "File not found" in rows[24],
+                            "the error of a missing file")
+    status_row = missing.cells()[24]
+    error = "ERROR: File not found"
+    check(rows[24].startswith(error) and all(c[1:] == (0, 15, False) for c in status_row[:len(error)]),
+          "the error is not black on bright white: %r" % status_row[:len(error)])
+    check(all(c[2] == 0 for c in status_row[len(error):]), "the rest of row 25 is not on black")
+    missing.keys("F10")
+    missing.wait_for(started, "the file name after the next key")
+    missing.keys("C-c")
+    pane_gave_terminal_back("after a missing file", missing, 0)
 
     # Too small: a notice; large enough again: the same screen as before.
     before = resized.wait_for(started, "the start-up screen")

@@ -70,6 +70,12 @@ class Pane:
         rows = out.split("\n")
         return rows[:-1] if rows and rows[-1] == "" else rows
 
+    def cells(self):
+        """The screen as rows of (character, foreground, background, blink), the colours as
+        DOS numbers (None: the terminal's own), trailing blanks removed."""
+        out = self.server.tmux("capture-pane", "-p", "-e", "-t", self.name).stdout
+        return parse_styled_screen(out)
+
     def keys(self, *keys):
         self.server.tmux("send-keys", "-t", self.name, *keys)
 
@@ -117,3 +123,68 @@ class Pane:
     def modes(self, which):
         with open(os.path.join(self.files, which)) as f:
             return f.read().strip()
+
+
+# ANSI colour numbers (red 1, blue 4, ...) to DOS ones (blue 1, red 4, ...).
+_DOS_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def _dos(ansi):
+    return _DOS_OF_ANSI[ansi % 8] + (8 if ansi >= 8 else 0)
+
+
+def parse_styled_screen(text):
+    """tmux writes only the changes of style, carried on from row to row."""
+    rows = [[]]
+    fg = bg = None
+    blink = False
+    line = text
+    i = 0
+    while i < len(line):
+        if line[i] == "\n":
+            rows.append([])
+            i += 1
+            continue
+        if line[i] == "\x1b" and line[i + 1:i + 2] == "[":
+            end = i + 2
+            while end < len(line) and not line[end].isalpha():
+                end += 1
+            if line[end:end + 1] == "m":
+                params = [int(p) if p else 0 for p in line[i + 2:end].split(";")]
+                k = 0
+                while k < len(params):
+                    p = params[k]
+                    if p == 0:
+                        fg = bg = None
+                        blink = False
+                    elif p == 5:
+                        blink = True
+                    elif p == 25:
+                        blink = False
+                    elif 30 <= p <= 37:
+                        fg = _dos(p - 30)
+                    elif 90 <= p <= 97:
+                        fg = _dos(p - 90 + 8)
+                    elif 40 <= p <= 47:
+                        bg = _dos(p - 40)
+                    elif 100 <= p <= 107:
+                        bg = _dos(p - 100 + 8)
+                    elif p == 39:
+                        fg = None
+                    elif p == 49:
+                        bg = None
+                    elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
+                        value = _dos(params[k + 2]) if params[k + 2] < 16 else params[k + 2]
+                        if p == 38:
+                            fg = value
+                        else:
+                            bg = value
+                        k += 2
+                    k += 1
+            i = end + 1
+        elif line[i] == "\x1b":
+            i += 2
+        else:
+            rows[-1].append((line[i], fg, bg, blink))
+            i += 1
+    return rows[:-1] if not rows[-1] else rows
