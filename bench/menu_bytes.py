@@ -38,15 +38,17 @@ def read_until_quiet(fd, limit=10.0, quiet=QUIET_SECONDS):
     return data
 
 
-def main():
+def start_program(name):
+    """Parses --build-dir and --term, starts the program on an 80 x 25 pseudo-terminal and
+    waits for its first table. Returns (pid, fd, bytes of the first screen), or None."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--term", default="xterm-256color")
     args = parser.parse_args()
     binary = os.path.join(args.build_dir, "sw7240")
     if not os.access(binary, os.X_OK):
-        print(f"menu_bytes: no program at {binary}", file=sys.stderr)
-        return 1
+        print(f"{name}: no program at {binary}", file=sys.stderr)
+        return None
 
     pid, fd = pty.fork()
     if pid == 0:
@@ -56,6 +58,14 @@ def main():
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     # Start-up calibrates against the clock for a second or two before the first table.
     first = read_until_quiet(fd, limit=15.0, quiet=3.0)
+    return pid, fd, first
+
+
+def main():
+    started = start_program("menu_bytes")
+    if started is None:
+        return 1
+    pid, fd, first = started
     rows = [("first screen", len(first))]
     steps = [
         ("Esc: open the menu bar", b"\x1b"),

@@ -8,37 +8,20 @@ window.
 
     python3 bench/table_bytes.py --build-dir build
 """
-import argparse
-import fcntl
 import os
-import pty
-import struct
 import sys
-import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from menu_bytes import read_until_quiet  # noqa: E402
+from menu_bytes import read_until_quiet, start_program  # noqa: E402
 
 DOWN, UP, RIGHT, LEFT = b"\x1b[B", b"\x1b[A", b"\x1b[C", b"\x1b[D"
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--term", default="xterm-256color")
-    args = parser.parse_args()
-    binary = os.path.join(args.build_dir, "sw7240")
-    if not os.access(binary, os.X_OK):
-        print(f"table_bytes: no program at {binary}", file=sys.stderr)
+    started = start_program("table_bytes")
+    if started is None:
         return 1
-
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ["TERM"] = args.term
-        os.environ.setdefault("LANG", "C.UTF-8")
-        os.execv(binary, [binary])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    first = read_until_quiet(fd, limit=15.0, quiet=3.0)
+    pid, fd, first = started
     rows = [("first screen (Memory channel)", len(first))]
 
     def step(label, keys):

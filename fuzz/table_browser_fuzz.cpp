@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   size_t at = 0;
   std::string definitions = Take(input, at, '\x01');
-  const int code = sw7240::kFirstTableCode +
-                   (at < input.size() ? static_cast<uint8_t>(input[at++]) % sw7240::kTableScreenCount : 0);
+  const int code =
+      sw7240::kFirstTableCode +
+      (at < input.size() ? static_cast<uint8_t>(input[at++]) % sw7240::kTableScreenCount : 0);
   const std::string imageBytes = Take(input, at, '\x02');
   std::deque<std::string> keys;
   for (; at < input.size(); ++at) {
@@ -69,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.image.WriteBytes(0, imageBytes.substr(0, static_cast<size_t>(state.image.Size())));
   state.channelLabels = sw7240::BuildChannelLabels();
   state.colorDisplay = (size % 2) == 0;
-  state.tables = definitions.empty()
-                     ? sw7240::ReadTableSet(sw7240::DefinitionTableText("screens"), state.colorDisplay)
-                     : sw7240::ReadTableSet(definitions, state.colorDisplay);
+  state.tables = definitions.empty() ? sw7240::ReadTableSet(sw7240::DefinitionTableText("screens"),
+                                                            state.colorDisplay)
+                                     : sw7240::ReadTableSet(definitions, state.colorDisplay);
   state.menuPath = std::to_string(code);
   sw7240::BuildScreenLines(state, code);
   sw7240::FillScreenLines(state, code);

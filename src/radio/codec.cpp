@@ -22,9 +22,9 @@ struct FlagScreen {
 };
 
 constexpr FlagScreen kFlagScreens[] = {
-    {62, Plan::kWeather, 0, 2, false},  {63, Plan::kChannels, 0, 4, true},
-    {64, Plan::kChannels, 4, 4, true},  {65, Plan::kPrivate, 0, 4, true},
-    {66, Plan::kPrivate, 4, 4, true},   {67, Plan::kFree, 0, 3, false},
+    {62, Plan::kWeather, 0, 2, false}, {63, Plan::kChannels, 0, 4, true},
+    {64, Plan::kChannels, 4, 4, true}, {65, Plan::kPrivate, 0, 4, true},
+    {66, Plan::kPrivate, 4, 4, true},  {67, Plan::kFree, 0, 3, false},
     {68, Plan::kFree, 4, 3, false},
 };
 
@@ -47,7 +47,7 @@ constexpr ChannelRun kChannelRuns[] = {
     {Plan::kWeather, 0, 0, 9, 0x122},   // WX 1 ... 10
 };
 
-constexpr int kFlagBytes = 0x20;        // channel code c owns the byte 0x20 + c
+constexpr int kFlagBytes = 0x20;         // channel code c owns the byte 0x20 + c
 constexpr int kNamedChannelCodes = 234;  // codes from here on are F1 ... P9
 
 // Memory channel screen: the slot records of the right half's rows 8-15.
@@ -151,7 +151,8 @@ ResolvedField ResolveField(const CodecContext& context, int fieldCode, int row) 
   const int code = context.screenCode;
   if (code == 61) return ResolveMemoryChannel(fieldCode, row);
   if (code == 69) return ResolveCommonSetting(fieldCode, row);
-  if (IsFreeScreen(code) && (fieldCode == 15 || fieldCode == 16)) return ResolveFrequency(fieldCode, row);
+  if (IsFreeScreen(code) && (fieldCode == 15 || fieldCode == 16))
+    return ResolveFrequency(fieldCode, row);
   for (const FlagScreen& screen : kFlagScreens) {
     if (screen.code == code) return ResolveFlagScreen(screen, fieldCode, row);
   }
@@ -174,7 +175,8 @@ std::string DisplayField(const MemoryImage& image, const CodecContext& context, 
     return Fit(DisplayFlagCell(image, fieldCode, field.bit + field.nibbleOffset, field.address),
                width);
   }
-  if (fieldCode == 10 || fieldCode == 20) return Fit(DisplayCommonSetting(image, fieldCode, row), width);
+  if (fieldCode == 10 || fieldCode == 20)
+    return Fit(DisplayCommonSetting(image, fieldCode, row), width);
   return Fit(DisplayFreeFrequency(image, fieldCode, row), width);
 }
 
@@ -184,8 +186,8 @@ std::string EditField(MemoryImage& image, const CodecContext& context, CellEdito
   if (field.notApplicable) return key;
   if (context.screenCode == 61) {
     std::string fallback;
-    return EditMemoryChannelCell(image, Labels(context, fallback), editor, fieldCode, row,
-                                 cellText, key);
+    return EditMemoryChannelCell(image, Labels(context, fallback), editor, fieldCode, row, cellText,
+                                 key);
   }
   if (IsFlagCode(fieldCode)) {
     return EditFlagCell(image, editor, fieldCode, field.bit + field.nibbleOffset, field.address,

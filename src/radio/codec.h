@@ -32,7 +32,7 @@ class CellEditor {
 
 // What the codec needs to know besides the image.
 struct CodecContext {
-  int screenCode = 61;              // last code of the menu path: 61-69
+  int screenCode = 61;                         // last code of the menu path: 61-69
   const std::string* channelLabels = nullptr;  // 258 labels of 4 characters
 };
 
@@ -91,7 +91,7 @@ std::string EditCommonSetting(MemoryImage& image, CellEditor& editor, int fieldC
 std::string DisplayMemoryChannelCell(const MemoryImage& image, const std::string& channelLabels,
                                      int fieldCode, int row, int width);
 std::string EditMemoryChannelCell(MemoryImage& image, const std::string& channelLabels,
-                                  CellEditor& editor, int fieldCode, int row,
-                                  std::string& cellText, std::string key);
+                                  CellEditor& editor, int fieldCode, int row, std::string& cellText,
+                                  std::string key);
 
 }  // namespace sw7240

@@ -48,7 +48,8 @@ std::string FormatFixedPoint(const std::string& number, int w, int f, char separ
   std::string result = padded.substr(padded.size() - static_cast<size_t>(w > 0 ? w : 0));
   if (f > 0) {
     result.push_back(separator);
-    result += (fractionPart + std::string(static_cast<size_t>(f), '0')).substr(0, static_cast<size_t>(f));
+    result +=
+        (fractionPart + std::string(static_cast<size_t>(f), '0')).substr(0, static_cast<size_t>(f));
   }
   return result;
 }

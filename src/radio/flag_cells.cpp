@@ -7,11 +7,16 @@ namespace sw7240 {
 
 std::string FlagOptionList(int fieldCode) {
   switch (fieldCode % 5) {
-    case 1: return " I";
-    case 2: return " L";
-    case 3: return " P";
-    case 4: return "D ";
-    default: return "  ";
+    case 1:
+      return " I";
+    case 2:
+      return " L";
+    case 3:
+      return " P";
+    case 4:
+      return "D ";
+    default:
+      return "  ";
   }
 }
 

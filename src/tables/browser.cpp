@@ -117,7 +117,8 @@ void Browser::Edit(const std::string& key) {
 
 std::string Browser::Run() {
   if (fields_.empty() || def_.rowCount < 1) return std::string(KeyEsc);
-  def_.cursorLine = std::clamp(def_.cursorLine, def_.headerLines + 1, def_.headerLines + def_.rowCount);
+  def_.cursorLine =
+      std::clamp(def_.cursorLine, def_.headerLines + 1, def_.headerLines + def_.rowCount);
   def_.cursorField = std::clamp(def_.cursorField, 1, FieldCount());
   state_.screen.SetColor(7, 0);
   int redraw = 1;

@@ -13,8 +13,8 @@ void ScreenCellEditor::MoveTo(int columnOffset) {
   state_.screen.MoveCursor(row_, std::clamp(column_ + columnOffset, 1, kScreenColumns));
 }
 
-void ScreenCellEditor::ChooseOption(const std::string& options, std::string& text,
-                                    std::string& key, int columnOffset) {
+void ScreenCellEditor::ChooseOption(const std::string& options, std::string& text, std::string& key,
+                                    int columnOffset) {
   MoveTo(columnOffset);
   key = sw7240::ChooseOption(state_, options, text, key);
   MoveTo(0);

@@ -16,8 +16,7 @@ class ScreenCellEditor final : public CellEditor {
   void ChooseOption(const std::string& options, std::string& text, std::string& key,
                     int columnOffset = 0) override;
   std::string EditLine(int width, int columnOffset, const std::string& allowed, std::string& key,
-                       const std::string& initial = std::string(),
-                       int cursorPosition = 1) override;
+                       const std::string& initial = std::string(), int cursorPosition = 1) override;
   void ShowCell(const std::string& text) override;
 
  private:

@@ -66,7 +66,8 @@ std::string EditLine(ProgramState& state, std::string& text, int maxLength, int 
   if (scroll + visibleWidth < cursor) scroll = cursor - visibleWidth;
   const int row = screen.CursorRow();
   const int column = screen.CursorColumn();
-  const size_t shown = static_cast<size_t>(std::clamp(kScreenColumns - column + 1, 0, visibleWidth));
+  const size_t shown =
+      static_cast<size_t>(std::clamp(kScreenColumns - column + 1, 0, visibleWidth));
 
   for (;;) {
     screen.SetCursor(false);

@@ -17,9 +17,9 @@ struct FrameCharacter {
 
 // The fifteen box-drawing characters the screens use, in the order they are replaced.
 constexpr FrameCharacter kFrameCharacters[] = {
-    {0xC9, '+'}, {0xCB, '+'}, {0xD1, '+'}, {0xBB, '+'}, {0xCC, '+'}, {0xCE, '+'},
-    {0xD8, '+'}, {0xB9, '+'}, {0xC8, '+'}, {0xCA, '+'}, {0xCF, '+'}, {0xBC, '+'},
-    {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'},
+    {0xC9, '+'}, {0xCB, '+'}, {0xD1, '+'}, {0xBB, '+'}, {0xCC, '+'},
+    {0xCE, '+'}, {0xD8, '+'}, {0xB9, '+'}, {0xC8, '+'}, {0xCA, '+'},
+    {0xCF, '+'}, {0xBC, '+'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'},
 };
 
 std::string Fit(std::string text, size_t width) {
@@ -87,7 +87,8 @@ StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDispla
   def.cursorField = number(-999, 999);
   def.headerLines = number(0, 4);
   def.frozenWidth = number(-999, 999);
-  for (int i = 1; i <= 5; ++i) def.frameLines[i] = Fit(Cp437FromUtf8(reader.ReadString()), kLineWidth);
+  for (int i = 1; i <= 5; ++i)
+    def.frameLines[i] = Fit(Cp437FromUtf8(reader.ReadString()), kLineWidth);
   std::string fieldLine = Cp437FromUtf8(reader.ReadString());
   const std::string codeLine = Cp437FromUtf8(reader.ReadString());
   const std::string stopLine = Cp437FromUtf8(reader.ReadString());
@@ -104,7 +105,8 @@ StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDispla
     }
     // A run reaching past the 80 characters of a line keeps only what lies inside.
     const int column = static_cast<int>(p) + 1;
-    if (column <= kLineWidth) runs.push_back({column, std::min(static_cast<int>(q), kLineWidth - column + 1), code});
+    if (column <= kLineWidth)
+      runs.push_back({column, std::min(static_cast<int>(q), kLineWidth - column + 1), code});
     p += q;
   }
   std::vector<int> stops;

@@ -22,9 +22,9 @@ inline constexpr int kStoredDefinitionCount = 6;
 inline constexpr int kLineWidth = 80;
 
 struct FieldDef {
-  int column = 1;     // first character of the field in a table line (1-based)
+  int column = 1;  // first character of the field in a table line (1-based)
   int width = 1;
-  int leftStop = 1;   // scroll stops: the i-th and (i+1)-th "*" of the stop line (+1)
+  int leftStop = 1;  // scroll stops: the i-th and (i+1)-th "*" of the stop line (+1)
   int rightStop = 1;
   int fieldCode = 0;  // what the codec knows the field by
   bool operator==(const FieldDef&) const = default;
@@ -47,7 +47,7 @@ struct ScreenDef {
   int windowRow = 1;
   int windowWidth = kLineWidth;
   int windowDepth = 1;
-  int definition = 0;   // which stored definition (1-6) the screen was made from
+  int definition = 0;  // which stored definition (1-6) the screen was made from
 };
 
 struct LastHighlight {

@@ -51,7 +51,7 @@ std::string VisibleLine(const ScreenDef& def, const std::string& line) {
   for (int i = 0; i < count; ++i) {
     const int p = start + i;
     out.push_back(p >= 1 && p <= static_cast<int>(line.size()) ? line[static_cast<size_t>(p - 1)]
-                                                              : ' ');
+                                                               : ' ');
   }
   return out;
 }
@@ -77,7 +77,8 @@ void BuildScreenLines(ProgramState& state, int screenCode) {
     line.resize(kLineWidth, ' ');
     return line;
   };
-  for (int i = 1; i <= 4 && i <= h + n + 1; ++i) state.screenLines[static_cast<size_t>(i)] = frame(i);
+  for (int i = 1; i <= 4 && i <= h + n + 1; ++i)
+    state.screenLines[static_cast<size_t>(i)] = frame(i);
   state.screenLines[static_cast<size_t>(h + n + 1)] = frame(5);
   for (int r = 1; r <= n; ++r) {
     std::string line = frame(6);
@@ -115,7 +116,8 @@ void DrawTableWindow(ProgramState& state, int screenCode) {
   VirtualScreen& screen = state.screen;
   const int h = def.headerLines;
   for (int j = 1; j <= h; ++j) {
-    PrintAt(screen, def.windowRow + j - 1, def.windowColumn, VisibleLine(def, ScreenLine(state, j)));
+    PrintAt(screen, def.windowRow + j - 1, def.windowColumn,
+            VisibleLine(def, ScreenLine(state, j)));
   }
   const int last = std::min(def.firstLine + def.windowDepth, ScreenLineCount(state));
   for (int line = def.firstLine + h; line <= last; ++line) {
