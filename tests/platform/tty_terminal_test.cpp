@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -143,6 +144,14 @@ TEST_F(TtyTerminalTest, PresentSendsOnlyWhatChanged) {
   const std::string change = Sent();
   EXPECT_NE(change.find('X'), std::string::npos);
   EXPECT_LT(change.size(), 64u) << change;
+
+  // Blinking foregrounds blink.
+  screen.PutCell(21, 1, Cell{'B', 14, 0, true});
+  tty.Present(screen);
+  const std::string blinking = Sent();
+  // Some graphic rendition with parameter 5 (blink), however ncurses combines them.
+  EXPECT_TRUE(std::regex_search(blinking, std::regex("\x1B\\[([0-9]*;)*5(;[0-9]*)*m")))
+      << blinking;
 }
 
 TEST_F(TtyTerminalTest, KeysComeWholeEvenWhenHalfArrived) {
