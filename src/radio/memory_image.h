@@ -19,6 +19,7 @@ struct AddressRange {
 struct Block {
   int address = 0;
   int length = 0;
+  bool operator==(const Block&) const = default;
 };
 
 using Bytes = std::string;  // bytes as unsigned values in a std::string

@@ -28,6 +28,10 @@ TEST(MemoryImageTest, StoredMapGives464BytesIn29Blocks) {
   }
   EXPECT_EQ(next, 0x1D0);
   EXPECT_EQ(image.ReadBytes(0, 464), std::string(464, '\0'));
+  MemoryImage changed = image;
+  EXPECT_EQ(changed, image);
+  changed.WriteByte(0x1CF, 1);
+  EXPECT_NE(changed, image) << "images compare by their bytes";
 }
 
 TEST(MemoryImageTest, ReadsAndWritesStayInside) {
