@@ -13,6 +13,7 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint) {
 char Cp437ToAscii(uint8_t ch) {
   if (ch == 0) return ' ';
   if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
+  // clang-format off
   switch (ch) {
     case 0x10: case 0x1A: return '>';
     case 0x11: case 0x1B: return '<';
@@ -25,6 +26,7 @@ char Cp437ToAscii(uint8_t ch) {
     case 0xFF: return ' ';
     default: break;
   }
+  // clang-format on
   if (ch >= 0xB4 && ch <= 0xDA) return '+';
   return '?';
 }

@@ -33,6 +33,8 @@ std::string Extended(uint8_t scan) { return std::string(1, '\0') + static_cast<c
 
 std::string FunctionKey(int n) { return Extended(static_cast<uint8_t>(kF1 + n - 1)); }
 
+// The key tables read best one case to a line.
+// clang-format off
 // Cursor and editing keys common to CSI and SS3 finals.
 std::optional<std::string> CursorKey(uint8_t final) {
   switch (final) {
@@ -112,6 +114,8 @@ std::optional<std::string> MapSs3(uint8_t final) {
   return std::nullopt;
 }
 
+// clang-format on
+
 bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsParameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 
@@ -121,10 +125,18 @@ void KeyDecoder::Add(uint8_t byte, int64_t nowMs) {
   Timeout(nowMs);  // a byte after the wait does not belong to what was held
   lastByteMs_ = nowMs;
   switch (state_) {
-    case State::kGround: Ground(byte); break;
-    case State::kEscape: Escape(byte); break;
-    case State::kCsi: Csi(byte); break;
-    case State::kSs3: Ss3(byte); break;
+    case State::kGround:
+      Ground(byte);
+      break;
+    case State::kEscape:
+      Escape(byte);
+      break;
+    case State::kCsi:
+      Csi(byte);
+      break;
+    case State::kSs3:
+      Ss3(byte);
+      break;
     case State::kLinuxFunction:
       if (byte == kEsc) {
         Reset();
@@ -140,7 +152,9 @@ void KeyDecoder::Add(uint8_t byte, int64_t nowMs) {
     case State::kMouse:
       if (--remaining_ == 0) Reset();
       break;
-    case State::kUtf8: Utf8(byte); break;
+    case State::kUtf8:
+      Utf8(byte);
+      break;
   }
 }
 
@@ -158,9 +172,12 @@ std::optional<std::string> KeyDecoder::Next() {
 
 std::optional<int64_t> KeyDecoder::Deadline() const {
   switch (state_) {
-    case State::kGround: return std::nullopt;
-    case State::kEscape: return lastByteMs_ + kLoneEscapeMs;
-    default: return lastByteMs_ + kUnfinishedMs;
+    case State::kGround:
+      return std::nullopt;
+    case State::kEscape:
+      return lastByteMs_ + kLoneEscapeMs;
+    default:
+      return lastByteMs_ + kUnfinishedMs;
   }
 }
 

@@ -55,11 +55,11 @@ class KeyDecoder {
   void Reset();
 
   State state_ = State::kGround;
-  std::string params_;        // parameter bytes of CSI and SS3 sequences
-  bool overflow_ = false;     // more parameter bytes than any key has: dropped at the end
+  std::string params_;         // parameter bytes of CSI and SS3 sequences
+  bool overflow_ = false;      // more parameter bytes than any key has: dropped at the end
   bool doubleEscape_ = false;  // ESC ESC: rxvt's Alt prefix, or Esc pressed twice
-  bool altHeld_ = false;      // the character being read came after ESC: dropped
-  int remaining_ = 0;         // bytes still due (UTF-8 continuation, mouse report)
+  bool altHeld_ = false;       // the character being read came after ESC: dropped
+  int remaining_ = 0;          // bytes still due (UTF-8 continuation, mouse report)
   int utf8Length_ = 0;
   char32_t codePoint_ = 0;
   int64_t lastByteMs_ = 0;

@@ -108,7 +108,8 @@ SignalWatch::SignalWatch() : previous_(std::make_unique<Previous>()) {
 
 SignalWatch::~SignalWatch() {
   sigaction(SIGTSTP, &previous_->stop, nullptr);
-  for (size_t i = 0; i < std::size(kCrashes); ++i) sigaction(kCrashes[i], &previous_->crashes[i], nullptr);
+  for (size_t i = 0; i < std::size(kCrashes); ++i)
+    sigaction(kCrashes[i], &previous_->crashes[i], nullptr);
   for (size_t i = 0; i < std::size(kNotified); ++i) {
     sigaction(kNotified[i], &previous_->notified[i], nullptr);
   }
@@ -157,8 +158,10 @@ void RescueTerminal() {
   for (int tries = 0; done < handlerState.rescueLength && tries < 8; ++tries) {
     const ssize_t n = write(handlerState.rescueFd, handlerState.rescueBytes + done,
                             handlerState.rescueLength - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR) break;
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      break;
   }
   tcsetattr(handlerState.rescueModesFd, TCSANOW, &handlerState.rescueModes);
   errno = savedErrno;

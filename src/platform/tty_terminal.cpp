@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +99,8 @@ struct TtyTerminal::Curses {
 TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
     : clock_(clock), inFd_(inFd), outFd_(outFd), curses_(std::make_unique<Curses>()) {
   if (tcgetattr(inFd_, &original_) != 0) {
-    throw std::runtime_error(std::string("cannot read the terminal modes: ") + std::strerror(errno));
+    throw std::runtime_error(std::string("cannot read the terminal modes: ") +
+                             std::strerror(errno));
   }
   // Raw mode and everything ncurses changes are covered by putting these modes back.
   undo_.Push([this] { tcsetattr(inFd_, TCSADRAIN, &original_); });

@@ -70,12 +70,12 @@ class TtyTerminal final : public Terminal {
   std::optional<SignalWatch> signals_;
   KeyDecoder decoder_;
 
-  VirtualScreen latest_;            // the last screen presented, for redraws
+  VirtualScreen latest_;  // the last screen presented, for redraws
   bool presented_ = false;
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown_{};  // handed to ncurses
   bool fullRedraw_ = true;
   bool noticeShown_ = false;
-  int cursorShape_ = -1;            // the cursor-style number last sent, -1 none
+  int cursorShape_ = -1;  // the cursor-style number last sent, -1 none
   int cursorVisibility_ = -1;
   bool suspended_ = false;
   // Last, so that a constructor that fails half-way undoes its changes before the members

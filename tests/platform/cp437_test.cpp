@@ -9,7 +9,7 @@ namespace {
 
 TEST(Cp437Test, LandmarksOfTheTable) {
   const std::pair<int, char32_t> landmarks[] = {
-      {0x00, U' '},     {0x01, U'\u263A'}, {0x1F, U'\u25BC'}, {0x20, U' '},      {0x41, U'A'},
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x1F, U'\u25BC'}, {0x20, U' '},      {0x41, U'A'},
       {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9C, U'\u00A3'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'},
       {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDA, U'\u250C'}, {0xDB, U'\u2588'},
       {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},

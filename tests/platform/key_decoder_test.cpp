@@ -58,6 +58,8 @@ void ExpectTable(const char* terminal, const std::vector<Case>& cases) {
   }
 }
 
+// One case to a line.
+// clang-format off
 TEST(KeyDecoderTest, PlainBytes) {
   ExpectTable("plain", {
       {"a", {"a"}},
@@ -202,6 +204,8 @@ TEST(KeyDecoderTest, KeysBackToBack) {
   });
 }
 
+// clang-format on
+
 // A step is bytes arriving at a time, or (bytes empty) the time passing quietly.
 struct Step {
   const char* bytes;
@@ -218,7 +222,8 @@ TEST(KeyDecoderTest, LoneEscapeNeedsQuiet) {
       {"Esc, not enough wait", {{"\x1B", 0}, {"", 24}}, {}},
       {"Esc, enough wait", {{"\x1B", 0}, {"", 25}}, {K(KeyEsc)}},
       {"sequence split, not enough wait", {{"\x1B", 0}, {"[A", 20}, {"", 500}}, {K(KeyUp)}},
-      {"Esc then typed text, enough wait", {{"\x1B", 0}, {"[A", 30}, {"", 500}},
+      {"Esc then typed text, enough wait",
+       {{"\x1B", 0}, {"[A", 30}, {"", 500}},
        {K(KeyEsc), "[", "A"}},
       {"Esc twice, enough wait", {{"\x1B\x1B", 0}, {"", 25}}, {K(KeyEsc), K(KeyEsc)}},
       {"Esc three times", {{"\x1B\x1B\x1B", 0}, {"", 25}}, {K(KeyEsc), K(KeyEsc), K(KeyEsc)}},
@@ -264,7 +269,10 @@ TEST(KeyDecoderTest, AnyByteStreamGivesWellFormedKeys) {
   for (int i = 0; i < 200000; ++i) {
     // Bias towards the bytes that start and shape sequences.
     const int p = pick(random);
-    const uint8_t b = p == 0 ? 0x1B : p == 1 ? '[' : p == 2 ? 'O' : static_cast<uint8_t>(byte(random));
+    const uint8_t b = p == 0   ? 0x1B
+                      : p == 1 ? '['
+                      : p == 2 ? 'O'
+                               : static_cast<uint8_t>(byte(random));
     now += pick(random) == 0 ? 30 : 0;
     decoder.Add(b, now);
     while (std::optional<std::string> key = decoder.Next()) {

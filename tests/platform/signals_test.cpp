@@ -65,7 +65,8 @@ TEST(SignalWatchTest, FatalSignalsGiveTheTerminalBackFirst) {
     std::string written;
     char buffer[64];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) written.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+      written.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

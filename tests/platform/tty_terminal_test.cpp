@@ -57,7 +57,8 @@ class TtyTerminalTest : public ::testing::Test {
   }
 
   void Resize(int columns, int rows) {
-    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
+                       0};
     ioctl(terminal_, TIOCSWINSZ, &size);
   }
   void Type(const std::string& bytes) {
@@ -95,7 +96,8 @@ struct LeakCheckPause {};
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+         a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
 TEST_F(TtyTerminalTest, RawWhileHeldAndGivenBackExactly) {
@@ -150,8 +152,7 @@ TEST_F(TtyTerminalTest, PresentSendsOnlyWhatChanged) {
   tty.Present(screen);
   const std::string blinking = Sent();
   // Some graphic rendition with parameter 5 (blink), however ncurses combines them.
-  EXPECT_TRUE(std::regex_search(blinking, std::regex("\x1B\\[([0-9]*;)*5(;[0-9]*)*m")))
-      << blinking;
+  EXPECT_TRUE(std::regex_search(blinking, std::regex("\x1B\\[([0-9]*;)*5(;[0-9]*)*m"))) << blinking;
 }
 
 TEST_F(TtyTerminalTest, KeysComeWholeEvenWhenHalfArrived) {
@@ -163,7 +164,8 @@ TEST_F(TtyTerminalTest, KeysComeWholeEvenWhenHalfArrived) {
   EXPECT_EQ(tty.ReadKey(0), std::nullopt);
 
   Type("\x1B[1;5");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(tty.ReadKey(0), std::nullopt) << "a piece of a sequence came out";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(tty.ReadKey(0), std::nullopt) << "a piece of a sequence came out";
   Type("A");
   EXPECT_EQ(tty.ReadKey(-1), std::string(KeyUp));
 
