@@ -3,17 +3,19 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <thread>
 
+#include "cli/table_cells.h"
 #include "comm/clone_transfer.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
 #include "shell/keys.h"
-#include "cli/table_cells.h"
 
 namespace sw7240 {
 
@@ -50,8 +52,13 @@ class ProgressBoard {
  public:
   ProgressBoard(std::ostream& err, bool enabled, std::string title,
                 std::vector<std::string> devices, int stages, Clock& clock)
-      : err_(err), enabled_(enabled), title_(std::move(title)), devices_(std::move(devices)),
-        stages_(stages), clock_(clock), done_(devices_.size(), 0),
+      : err_(err),
+        enabled_(enabled),
+        title_(std::move(title)),
+        devices_(std::move(devices)),
+        stages_(stages),
+        clock_(clock),
+        done_(devices_.size(), 0),
         startMs_(clock.MonotonicMilliseconds()) {}
 
   void Update(size_t index, const TransferProgress& progress) {
@@ -162,8 +169,8 @@ Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
   state.image = image;
   const ProgramState& main = session.state;
   Transfer transfer;
-  transfer.result = CloneTransfer(state, mode, main.modelCode, main.modelVersion, 1,
-                                  main.serialLineSpeed);
+  transfer.result =
+      CloneTransfer(state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed);
   transfer.reason = ports.Reason();
   transfer.image = state.image;
   return transfer;
@@ -171,8 +178,10 @@ Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
 
 std::string Failure(const CliSession& session, const Transfer& transfer) {
   std::string text = ErrorMessage(session, transfer.result);
-  if (!transfer.reason.empty()) text += " (" + transfer.reason + ")";
-  else if (transfer.result == 77) text += " (no answer, or a frame that failed its checks)";
+  if (!transfer.reason.empty())
+    text += " (" + transfer.reason + ")";
+  else if (transfer.result == 77)
+    text += " (no answer, or a frame that failed its checks)";
   return text;
 }
 
@@ -187,15 +196,21 @@ MemoryImage Unlike(const MemoryImage& image) {
 
 int CloneIn(CliSession& session, const CliOptions& options, const std::string& device,
             Interrupts& interrupts) {
-  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, "Clone In", {device},
-                      1, *session.platform.clock);
+  // A file that could never be written is told before the radio is read.
+  ResolvedPath target;
+  if (const int error = session.platform.files->Resolve(options.files[0], target)) {
+    ReportError(session, options.files[0] + ": " + ErrorMessage(session, error));
+    return 1;
+  }
+  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, "Clone In", {device}, 1,
+                      *session.platform.clock);
   const Transfer transfer =
       RunTransfer(session, kCloneIn, device, session.state.image, interrupts, board, 0);
   board.Clear();
   const std::string& path = options.files[0];
   if (transfer.result != 0) {
-    ReportError(session, device + ": " + Failure(session, transfer) + "; " + path +
-                             " was not written");
+    ReportError(session,
+                device + ": " + Failure(session, transfer) + "; " + path + " was not written");
     return 1;
   }
   session.state.image = transfer.image;
@@ -243,8 +258,8 @@ int CloneOut(CliSession& session, const CliOptions& options, std::vector<std::st
       continue;
     }
     if (outcome.verify->result != 0) {
-      out << devices[i] << ": Clone Out done; reading back failed: "
-          << Failure(session, *outcome.verify) << "\n";
+      out << devices[i]
+          << ": Clone Out done; reading back failed: " << Failure(session, *outcome.verify) << "\n";
       ++failed;
       continue;
     }
@@ -314,9 +329,8 @@ int RunCloneOption(CliSession& session, const CliOptions& options) {
     }
     devices.push_back(session.platform.defaultDevice);
   }
-  Interrupts interrupts(session.platform.interruptDescriptor
-                            ? session.platform.interruptDescriptor()
-                            : -1);
+  Interrupts interrupts(
+      session.platform.interruptDescriptor ? session.platform.interruptDescriptor() : -1);
   if (options.action == CliAction::kCloneIn) {
     return CloneIn(session, options, devices[0], interrupts);
   }

@@ -41,7 +41,8 @@ std::string ErrorMessage(const CliSession& session, int number) {
 bool LoadCloneData(CliSession& session, const std::string& path) {
   ProgramState& state = session.state;
   CloneFileReport report;
-  const int result = ReadCloneFileReporting(state, path, state.modelCode, state.modelVersion, report);
+  const int result =
+      ReadCloneFileReporting(state, path, state.modelCode, state.modelVersion, report);
   state.lastError = 0;
   if (result != 0) {
     const std::string where =

@@ -1,9 +1,5 @@
 #include "cli/cli_runner.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "cli/cli_clone.h"
 #include "cli/cli_files.h"
 #include "cli/csv_import.h"
@@ -25,8 +21,8 @@ std::vector<int> ScreensOf(const CliOptions& options) {
 
 int Check(CliSession& session, const std::string& path) {
   if (!LoadCloneData(session, path)) return 1;
-  session.streams.out << path << ": complete, "
-                      << session.state.image.Blocks().size() << " blocks\n";
+  session.streams.out << path << ": complete, " << session.state.image.Blocks().size()
+                      << " blocks\n";
   return 0;
 }
 

@@ -73,8 +73,8 @@ CsvText ParseCsv(std::string_view text) {
         ++pos;
         for (;;) {
           if (pos >= text.size()) {
-            return fail(opened, "the quoted field " + std::to_string(fieldNumber) +
-                                    " is not closed");
+            return fail(opened,
+                        "the quoted field " + std::to_string(fieldNumber) + " is not closed");
           }
           const char c = text[pos];
           if (c == '"') {
@@ -96,8 +96,7 @@ CsvText ParseCsv(std::string_view text) {
           ++pos;
         }
         if (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
-          return fail(line, "text after the closing quote of field " +
-                                std::to_string(fieldNumber));
+          return fail(line, "text after the closing quote of field " + std::to_string(fieldNumber));
         }
       } else {
         while (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {

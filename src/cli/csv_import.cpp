@@ -134,16 +134,15 @@ std::string CheckSection(const Section& section, const ScreenTable& table, int r
       const std::string expected = PrinterUtf8(table.cells[i][c]);
       const std::string found = Trimmed(row.fields[c + 1]);
       if (found != expected) {
-        return Line(row.line) + table.columns[c].heading + " is " + Quoted(found) +
-               ", but row " + std::to_string(i + 1) + " of screen " + name + " is " +
-               Quoted(expected) + " (the labels name the rows and cannot be changed)";
+        return Line(row.line) + table.columns[c].heading + " is " + Quoted(found) + ", but row " +
+               std::to_string(i + 1) + " of screen " + name + " is " + Quoted(expected) +
+               " (the labels name the rows and cannot be changed)";
       }
     }
   }
   if (static_cast<int>(section.rows.size()) < rowCount) {
-    return Line(section.rows.back()->line) + "screen " + name + " has " +
-           std::to_string(rowCount) + " rows, the CSV only " +
-           std::to_string(section.rows.size());
+    return Line(section.rows.back()->line) + "screen " + name + " has " + std::to_string(rowCount) +
+           " rows, the CSV only " + std::to_string(section.rows.size());
   }
   return {};
 }
@@ -187,8 +186,8 @@ bool SameCellValue(std::string_view a, std::string_view b) {
   return ma && mb && *ma == *mb;
 }
 
-void CsvValueEditor::ChooseOption(const std::string& options, std::string& text,
-                                  std::string& key, int) {
+void CsvValueEditor::ChooseOption(const std::string& options, std::string& text, std::string& key,
+                                  int) {
   const size_t width = text.size();
   if (width == 0 || options.size() < width) {
     failure_ = "the stored value lies outside the cell's list of options";
@@ -208,8 +207,8 @@ void CsvValueEditor::ChooseOption(const std::string& options, std::string& text,
   key = std::string(KeyEsc);
 }
 
-std::string CsvValueEditor::EditLine(int width, int, const std::string& allowed,
-                                     std::string& key, const std::string& initial, int) {
+std::string CsvValueEditor::EditLine(int width, int, const std::string& allowed, std::string& key,
+                                     const std::string& initial, int) {
   const size_t w = static_cast<size_t>(std::max(width, 0));
   takes_ = "up to " + std::to_string(w) + " characters of " + AllowedText(allowed);
   std::string entry = initial;
@@ -346,8 +345,8 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
         if (!editor.Failure().empty()) {
           valueError(row.line, name + ": " + Quoted(value) + " " + editor.Failure());
         } else if (!SameCellValue(now, value)) {
-          std::string message = name + ": " + Quoted(value) +
-                                " is refused by the cell's checks (range and form";
+          std::string message =
+              name + ": " + Quoted(value) + " is refused by the cell's checks (range and form";
           if (!editor.Takes().empty()) message += "; it takes " + editor.Takes();
           valueError(row.line, message + "); the cell keeps " + Quoted(now));
         } else {
@@ -362,8 +361,8 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
     if (!result.errors.empty()) break;
     for (const auto& [section, table] : tables) {
       if (table.screenCode != cell.screenCode) continue;
-      const FieldDef& field = state.tables.Fields(cell.screenCode)[static_cast<size_t>(
-          table.columns[cell.column].field)];
+      const FieldDef& field = state.tables.Fields(
+          cell.screenCode)[static_cast<size_t>(table.columns[cell.column].field)];
       int width = field.width;
       const std::string now = PrinterUtf8(Trimmed(DisplayField(
           work, MakeCodecContext(state, cell.screenCode), field.fieldCode, cell.row, width)));
@@ -371,7 +370,8 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
         valueError(cell.line, CellName(table, cell.row, static_cast<int>(cell.column)) + ": " +
                                   Quoted(cell.value) +
                                   " was changed again by another cell of the CSV that shows the "
-                                  "same memory; it now shows " + Quoted(now));
+                                  "same memory; it now shows " +
+                                  Quoted(now));
       }
     }
   }

@@ -41,8 +41,7 @@ class CsvValueEditor final : public CellEditor {
   void ChooseOption(const std::string& options, std::string& text, std::string& key,
                     int columnOffset = 0) override;
   std::string EditLine(int width, int columnOffset, const std::string& allowed, std::string& key,
-                       const std::string& initial = std::string(),
-                       int cursorPosition = 1) override;
+                       const std::string& initial = std::string(), int cursorPosition = 1) override;
 
   const std::string& Failure() const { return failure_; }
   // What the field takes, as far as the editor saw it (for the message of a refused value).

@@ -33,7 +33,8 @@ constexpr ActionSpec kActions[] = {
      "list the cells that differ; exit 0 when the images are equal, 1 when they differ"},
     {"--clone-in", CliAction::kCloneIn, 1, "FILE.QLX",
      "read the radio's memory into a new clone data file"},
-    {"--clone-out", CliAction::kCloneOut, 1, "FILE.QLX", "write the clone data file into the radio"},
+    {"--clone-out", CliAction::kCloneOut, 1, "FILE.QLX",
+     "write the clone data file into the radio"},
     {"--help", CliAction::kHelp, 0, "", "print this help"},
     {"--version", CliAction::kVersion, 0, "", "print the version"},
 };
@@ -223,6 +224,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
     } else if (name == "--into") {
       options.intoPath = value;
     } else if (name == "--port") {
+      if (std::find(options.ports.begin(), options.ports.end(), value) != options.ports.end()) {
+        return fail("--port " + value + " is given twice");
+      }
       options.ports.push_back(value);
     } else if (name == "--verify") {
       options.verify = true;
@@ -230,8 +234,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   }
 
   if (!action) {
-    return fail("no action given: use one of --check, --show, --export, --import, --diff, "
-                "--clone-in, --clone-out, --help or --version");
+    return fail(
+        "no action given: use one of --check, --show, --export, --import, --diff, "
+        "--clone-in, --clone-out, --help or --version");
   }
   options.action = *action;
   const ActionSpec& spec = *FindAction(*action);
@@ -245,9 +250,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   const int count = static_cast<int>(options.files.size());
   if (count > spec.operands) {
     const std::string& extra = options.files[static_cast<size_t>(spec.operands)];
-    return fail("unexpected argument " + Quoted(extra) +
-                (spec.operands == 0 ? "" : "; " + actionName + " takes " +
-                                               std::string(spec.operandText)));
+    return fail(
+        "unexpected argument " + Quoted(extra) +
+        (spec.operands == 0 ? "" : "; " + actionName + " takes " + std::string(spec.operandText)));
   }
   if (count < spec.operands) return fail(actionName + " needs " + std::string(spec.operandText));
   if (options.action == CliAction::kImport && options.intoPath.empty()) {

@@ -10,7 +10,17 @@
 
 namespace sw7240 {
 
-enum class CliAction { kHelp, kVersion, kCheck, kShow, kExport, kImport, kDiff, kCloneIn, kCloneOut };
+enum class CliAction {
+  kHelp,
+  kVersion,
+  kCheck,
+  kShow,
+  kExport,
+  kImport,
+  kDiff,
+  kCloneIn,
+  kCloneOut
+};
 
 struct CliOptions {
   CliAction action = CliAction::kHelp;

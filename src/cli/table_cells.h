@@ -18,10 +18,10 @@
 namespace sw7240 {
 
 struct TableColumn {
-  int first = 1;           // first and last character of the column in a table line
+  int first = 1;  // first and last character of the column in a table line
   int last = 1;
-  std::string heading;     // "CH No.", "LOCK-OUT", "RX FREQ. [MHz]"; "VALUE" when blank
-  int field = -1;          // index of the screen's FieldDef in it, -1 for a label column
+  std::string heading;  // "CH No.", "LOCK-OUT", "RX FREQ. [MHz]"; "VALUE" when blank
+  int field = -1;       // index of the screen's FieldDef in it, -1 for a label column
 };
 
 struct ScreenTable {

@@ -70,7 +70,8 @@ TEST_F(CliCloneTest, CloneInWritesTheRadiosMemory) {
 
 TEST_F(CliCloneTest, FailedCloneInWritesNoFile) {
   SimulatorProcess silent(kSimulator, {"--speed", "0", "--silent"});
-  SimulatorProcess broken(kSimulator, {"--speed", "0", "--load", dir / "radio.qlx", "--bad-checksum", "7"});
+  SimulatorProcess broken(kSimulator,
+                          {"--speed", "0", "--load", dir / "radio.qlx", "--bad-checksum", "7"});
   dir.Write("keep.qlx", "old content");
   struct Case {
     std::string device;
@@ -112,6 +113,13 @@ TEST_F(CliCloneTest, FleetIsProgrammedSideBySideOneLineEach) {
                             ": No such file or directory)\n" + c.device() + ": Clone Out done\n")
       << partly.out;
   EXPECT_TRUE(Contains(partly.err, "1 of 3 radios failed"));
+}
+
+TEST_F(CliCloneTest, CloneInToANameThatCannotBeWrittenDoesNotStart) {
+  const CliRun run = Run({"--clone-in", dir / "no/such/dir/in.qlx", "--port", dir / "unused"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "in.qlx: Path not found")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "CLONE error")) << run.err;
 }
 
 TEST_F(CliCloneTest, CloneOutNeedsACompleteFile) {
@@ -167,14 +175,14 @@ TEST_F(CliSimulatedCloneTest, VerifyListsTheCellsTheRadioHoldsOtherwise) {
   changed.WriteByte(0x22, changed.ReadByte(0x22) ^ 0x08);  // channel 1: INT inhibit
   RadioSimulator writtenTo(BlankImage(), {});
   RadioSimulator readBack(changed, {});
-  const CliRun run = Run({"--clone-out", dir / "boat.qlx", "--port", "/dev/sim", "--verify"},
-                         Simulated([&](int open) -> RadioSimulator& {
-                           return open == 0 ? writtenTo : readBack;
-                         }));
+  const CliRun run =
+      Run({"--clone-out", dir / "boat.qlx", "--port", "/dev/sim", "--verify"},
+          Simulated([&](int open) -> RadioSimulator& { return open == 0 ? writtenTo : readBack; }));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(writtenTo.Memory().Raw(), NoiseImage(5).Raw());
-  EXPECT_TRUE(run.out.starts_with("/dev/sim: Clone Out done, but the radio differs from the "
-                                  "file:\n  screen int, row 1 (CH No. 1), CH INH: "))
+  EXPECT_TRUE(
+      run.out.starts_with("/dev/sim: Clone Out done, but the radio differs from the "
+                          "file:\n  screen int, row 1 (CH No. 1), CH INH: "))
       << run.out;
   EXPECT_TRUE(Contains(run.out, "\n  byte 0x0022: ")) << run.out;
   EXPECT_TRUE(Contains(run.err, "/dev/sim: failed"));
@@ -187,8 +195,8 @@ TEST_F(CliSimulatedCloneTest, CtrlCEndsACloneInWithNoFileWritten) {
                          Simulated([&](int) -> RadioSimulator& { return radio; }));
   EXPECT_TRUE(interrupted);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "/dev/sim: Clone terminated; " + dir / "new.qlx" +
-                                    " was not written"))
+  EXPECT_TRUE(
+      Contains(run.err, "/dev/sim: Clone terminated; " + dir / "new.qlx" + " was not written"))
       << run.err;
   EXPECT_EQ(dir.Read("new.qlx"), "<missing>");
 }

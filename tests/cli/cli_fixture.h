@@ -26,7 +26,6 @@ struct CliRun {
   std::string err;
 };
 
-
 // An image whose every byte is drawn from a fixed sequence: values no edit would store.
 inline MemoryImage NoiseImage(uint32_t seed) {
   MemoryImage image = BlankImage();

@@ -39,7 +39,7 @@ class CliRunnerTest : public CliFixture {
  protected:
   void SetUp() override {
     MemoryImage image = BlankImage();
-    image.WriteByte(0x22, 0x0F);  // channel 1: INT inhibit, lock-out, low power, DUP bit
+    image.WriteByte(0x22, 0x0F);   // channel 1: INT inhibit, lock-out, low power, DUP bit
     image.WriteByte(0x12B, 0x04);  // WX 10: lock-out
     dir.Write("boat.qlx", CloneText(image));
     boat = dir / "boat.qlx";
@@ -67,13 +67,16 @@ TEST_F(CliRunnerTest, CheckNamesWhatIsWrongAndWhere) {
     bool missing = false;
   } cases[] = {
       {"good.qlx", good, 0, "good.qlx: complete, 29 blocks"},
-      {"lf.qlx", [&] {
+      {"lf.qlx",
+       [&] {
          std::string s;
          for (const std::string& l : lines) s += l + "\n";
          return s;
-       }(), 0, "complete"},
+       }(),
+       0, "complete"},
       {"gone.qlx", "", 1, "gone.qlx: File not found", true},
-      {"header.qlx", "14280002\r\n" + good.substr(10), 1, "header.qlx: line 1: Irregal format file"},
+      {"header.qlx", "14280002\r\n" + good.substr(10), 1,
+       "header.qlx: line 1: Irregal format file"},
       {"record.qlx", CsvJoin(badRecord), 1, "record.qlx: line 5: Irregal format file"},
       {"short.qlx", CsvJoin(shortFile), 1, "line 12: the file ends after 10 of its 29 blocks"},
       {"empty.qlx", "\x1A", 1, "empty.qlx: the file holds none of the 29 blocks"},
@@ -96,7 +99,8 @@ TEST_F(CliRunnerTest, ShowPrintsEveryTableWithPlainFrames) {
     EXPECT_TRUE(Contains(all.out, std::string("\n") + title) || all.out.starts_with(title))
         << title;
   }
-  EXPECT_TRUE(Contains(all.out, "\n|  1 |  I  |  L  |  P  |     || 60 |     |     |     |  D  |\n"));
+  EXPECT_TRUE(
+      Contains(all.out, "\n|  1 |  I  |  L  |  P  |     || 60 |     |     |     |  D  |\n"));
   EXPECT_TRUE(Contains(all.out, "\n| 10 |     |  L  |\n"));
   EXPECT_TRUE(std::all_of(all.out.begin(), all.out.end(),
                           [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
@@ -115,8 +119,9 @@ TEST_F(CliRunnerTest, ExportWritesEveryCellUnderTheScreensHeadings) {
   const std::vector<std::string> lines = CsvLines(csv);
   EXPECT_EQ(lines.size(), 9u + 16 + 10 + 58 + 58 + 62 + 62 + 24 + 24 + 13);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), std::count(csv.begin(), csv.end(), '\r'));
-  EXPECT_EQ(lines[0], "SCREEN,CH No.,CHANNEL,LOCK-OUT,LOW PWR,DUP,CH No.,CHANNEL,LOCK-OUT,"
-                      "LOW PWR,DUP");
+  EXPECT_EQ(lines[0],
+            "SCREEN,CH No.,CHANNEL,LOCK-OUT,LOW PWR,DUP,CH No.,CHANNEL,LOCK-OUT,"
+            "LOW PWR,DUP");
   EXPECT_EQ(lines[CsvRowIndex(lines, "wx", 0)], "SCREEN,CH No.,CH INH,LOCK-OUT");
   EXPECT_EQ(lines[CsvRowIndex(lines, "wx", 10)], "wx,10,,L");
   EXPECT_EQ(lines[CsvRowIndex(lines, "int", 1)], "int,1,I,L,P,,60,,,,D");
@@ -166,9 +171,9 @@ TEST_F(CliRunnerTest, ExportThenImportChangesNoByte) {
 
 TEST_F(CliRunnerTest, ImportStoresChangedValuesThroughTheCodec) {
   std::vector<std::string> lines = CsvLines(Export());
-  SetCsvCell(lines, "int", 1, 2, "");         // channel 1 INT inhibit off
-  SetCsvCell(lines, "usa", 1, 3, "l");        // channel 1 USA lock-out, typed in lower case
-  SetCsvCell(lines, "wx", 10, 3, "");         // WX 10 lock-out off
+  SetCsvCell(lines, "int", 1, 2, "");                // channel 1 INT inhibit off
+  SetCsvCell(lines, "usa", 1, 3, "l");               // channel 1 USA lock-out, typed in lower case
+  SetCsvCell(lines, "wx", 10, 3, "");                // WX 10 lock-out off
   SetCsvCell(lines, "int-free", 19, 6, "156.025");   // P4 TX
   SetCsvCell(lines, "usa-free", 20, 5, "156.0125");  // P5 RX, on the other free screen
   dir.Write("edit.csv", CsvJoin(lines));
@@ -216,8 +221,7 @@ TEST_F(CliRunnerTest, ImportReachesEveryKindOfCell) {
       {"common", 4, 2, "7", 0x1C9, Bytes("\x60", 1), "7"},
       {"common", 9, 2, "850", 0x1CC, Bytes("\x0D", 1), "850"},
       {"common", 12, 2, "2", 0x1C8, Bytes("\x81", 1), "2"},
-      {"common", 5, 4, "0123456789", 0x000, Bytes("\x01\x17\x2D\x43\x59\x1E", 6),
-       "0123456789"},
+      {"common", 5, 4, "0123456789", 0x000, Bytes("\x01\x17\x2D\x43\x59\x1E", 6), "0123456789"},
       {"common", 8, 4, "999", 0x1A3, Bytes("\x06\x27", 2), "999"},
       {"common", 11, 4, "127", 0x1CB, Bytes("\x7F", 1), "127"},
       {"int-free", 24, 5, "199.9875", 0x146, Bytes("\xAF\x37", 2), "199.9875"},
@@ -280,34 +284,47 @@ TEST_F(CliRunnerTest, ImportRefusesBadCsvNamingTheLineAndWritesNothing) {
     std::vector<std::string> messages;
   } cases[] = {
       {"UTF-16", "\xFF\xFE" + CsvJoin(good), {"line 1: the text is UTF-16"}},
-      {"bad quoting", edited([&](auto& l) { l[intRow1] = "int,1,I\"x,L,P,,60,,,,D"; }),
+      {"bad quoting",
+       edited([&](auto& l) { l[intRow1] = "int,1,I\"x,L,P,,60,,,,D"; }),
        {line(intRow1) + "a quote inside the unquoted field 3"}},
-      {"unclosed quote", edited([&](auto& l) { l[intRow1] = "int,\"1,I,L,P,,60,,,,D"; }),
+      {"unclosed quote",
+       edited([&](auto& l) { l[intRow1] = "int,\"1,I,L,P,,60,,,,D"; }),
        {line(intRow1) + "the quoted field 2 is not closed"}},
       {"empty", "\r\n,,\r\n", {"line 1: the CSV holds no records"}},
-      {"no heading", edited([&](auto& l) { l.erase(l.begin()); }),
+      {"no heading",
+       edited([&](auto& l) { l.erase(l.begin()); }),
        {"line 1: the first record must be a heading"}},
-      {"wrong heading", edited([&](auto& l) { l[0].replace(l[0].find("LOCK-OUT"), 8, "LOCKOUT"); }),
+      {"wrong heading",
+       edited([&](auto& l) { l[0].replace(l[0].find("LOCK-OUT"), 8, "LOCKOUT"); }),
        {"line 1: column 4 of screen memory is \"LOCK-OUT\", not \"LOCKOUT\""}},
-      {"heading too short", edited([&](auto& l) { l[wxHeading] = "SCREEN,CH No.,CH INH"; }),
+      {"heading too short",
+       edited([&](auto& l) { l[wxHeading] = "SCREEN,CH No.,CH INH"; }),
        {line(wxHeading) + "the heading has 3 columns; screen wx has 4"}},
-      {"extra row", edited([&](auto& l) { l.insert(l.begin() + intRow1 - 1, l[intRow1 - 2]); }),
+      {"extra row",
+       edited([&](auto& l) { l.insert(l.begin() + intRow1 - 1, l[intRow1 - 2]); }),
        {line(intRow1 - 1) + "screen wx has 10 rows; this is row 11"}},
-      {"missing row", edited([&](auto& l) { l.erase(l.begin() + intRow1 - 2); }),
+      {"missing row",
+       edited([&](auto& l) { l.erase(l.begin() + intRow1 - 2); }),
        {line(intRow1 - 3) + "screen wx has 10 rows, the CSV only 9"}},
-      {"too few fields", edited([&](auto& l) { l[intRow1] = "int,1,I,L,P,,60,,,"; }),
+      {"too few fields",
+       edited([&](auto& l) { l[intRow1] = "int,1,I,L,P,,60,,,"; }),
        {line(intRow1) + "10 fields; screen int has 11"}},
-      {"label changed", edited([&](auto& l) { l[intRow1] = "int,2,I,L,P,,60,,,,D"; }),
+      {"label changed",
+       edited([&](auto& l) { l[intRow1] = "int,2,I,L,P,,60,,,,D"; }),
        {line(intRow1) + "CH No. is \"2\", but row 1 of screen int is \"1\""}},
-      {"unknown screen", edited([&](auto& l) { l[wxHeading + 1].replace(0, 2, "wy"); }),
+      {"unknown screen",
+       edited([&](auto& l) { l[wxHeading + 1].replace(0, 2, "wy"); }),
        {line(wxHeading + 1) + "unknown screen \"wy\"; the screens are memory, wx,"}},
-      {"mixed sections", edited([&](auto& l) { l[wxHeading + 2].replace(0, 2, "int"); }),
+      {"mixed sections",
+       edited([&](auto& l) { l[wxHeading + 2].replace(0, 2, "int"); }),
        {line(wxHeading + 2) + "a row of screen \"int\" under the heading of screen wx"}},
-      {"screen twice", CsvJoin(good) + CsvJoin({good.begin() + static_cast<long>(wxHeading),
-                                                good.begin() + static_cast<long>(wxHeading) + 11}),
+      {"screen twice",
+       CsvJoin(good) + CsvJoin({good.begin() + static_cast<long>(wxHeading),
+                                good.begin() + static_cast<long>(wxHeading) + 11}),
        {line(good.size()) + "screen wx appears a second time (first at line " +
         std::to_string(wxHeading + 1) + ")"}},
-      {"values", edited([&](auto& l) {
+      {"values",
+       edited([&](auto& l) {
          SetCsvCell(l, "int", 1, 2, "X");
          SetCsvCell(l, "int", 2, 5, "D");
          SetCsvCell(l, "int-free", 19, 5, "99.9875");
@@ -322,7 +339,8 @@ TEST_F(CliRunnerTest, ImportRefusesBadCsvNamingTheLineAndWritesNothing) {
         "keeps \"21.8000\"",
         "row 20 (CH No. P5), RX FREQ. [MHz]: \"156,025\" holds the character \",\"",
         "row 21 (CH No. P6), RX FREQ. [MHz]: \"156.02500\" is longer than the 8 characters"}},
-      {"one memory, two values", edited([&](auto& l) {
+      {"one memory, two values",
+       edited([&](auto& l) {
          SetCsvCell(l, "int-free", 19, 5, "156.0250");
          SetCsvCell(l, "usa-free", 19, 5, "156.0500");
        }),
@@ -367,7 +385,7 @@ TEST_F(CliRunnerTest, ImportTakesWhatSpreadsheetsWrite) {
 
 TEST_F(CliRunnerTest, DiffListsTheCellsAndBytesThatDiffer) {
   MemoryImage other = ImageOf(boat);
-  other.WriteByte(0x22, 0x0B);  // channel 1: lock-out cleared
+  other.WriteByte(0x22, 0x0B);   // channel 1: lock-out cleared
   other.WriteByte(0x1B0, 0x55);  // a byte that no screen shows
   dir.Write("other.qlx", CloneText(other));
 

@@ -55,7 +55,9 @@ TEST(CsvParseTest, RefusesBadTextNamingTheLine) {
     int line;
     std::string error;
   } cases[] = {
-      {"\xFF\xFE" "a", 1, "UTF-16"},
+      {"\xFF\xFE"
+       "a",
+       1, "UTF-16"},
       {"\xFE\xFF", 1, "UTF-16"},
       {"ok\r\nab\"c\r\n", 2, "a quote inside the unquoted field 1"},
       {"ok\r\nx,\"ab\"c\r\n", 2, "text after the closing quote of field 2"},

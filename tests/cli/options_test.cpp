@@ -31,13 +31,27 @@ TEST(CliOptionsTest, ValidRequests) {
       {{"--show", "a.qlx", "--screen", "INT-Private"}, CliAction::kShow, {"a.qlx"}, 65},
       {{"--show", "--screen=wx", "a.qlx"}, CliAction::kShow, {"a.qlx"}, 62},
       {{"--export", "a.qlx", "--csv", "out.csv", "--screen", "common"},
-       CliAction::kExport, {"a.qlx"}, 69, "out.csv"},
+       CliAction::kExport,
+       {"a.qlx"},
+       69,
+       "out.csv"},
       {{"--import", "in.csv", "--into", "a.qlx"}, CliAction::kImport, {"in.csv"}, 0, "", "a.qlx"},
       {{"--diff", "a.qlx", "b.qlx"}, CliAction::kDiff, {"a.qlx", "b.qlx"}},
       {{"--clone-in", "a.qlx", "--port", "/dev/pts/3"},
-       CliAction::kCloneIn, {"a.qlx"}, 0, "", "", {"/dev/pts/3"}},
+       CliAction::kCloneIn,
+       {"a.qlx"},
+       0,
+       "",
+       "",
+       {"/dev/pts/3"}},
       {{"--clone-out", "a.qlx", "--port", "/dev/a", "--port=/dev/b", "--verify"},
-       CliAction::kCloneOut, {"a.qlx"}, 0, "", "", {"/dev/a", "/dev/b"}, true},
+       CliAction::kCloneOut,
+       {"a.qlx"},
+       0,
+       "",
+       "",
+       {"/dev/a", "/dev/b"},
+       true},
   };
   for (const Case& c : cases) {
     const CliParse parse = ParseCliOptions(c.words);
@@ -69,8 +83,9 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"--show", "a.qlx", "--screen", "--csv", "o"}, "--screen needs a value"},
       {{"--export", "a.qlx", "--csv="}, "--csv needs a value"},
       {{"--show", "a.qlx", "--screen", "int", "--screen", "wx"}, "--screen is given twice"},
-      {{"--show", "a.qlx", "--screen", "private"}, "unknown screen \"private\"; the screens are "
-                                                    "memory, wx, int, usa, int-private"},
+      {{"--show", "a.qlx", "--screen", "private"},
+       "unknown screen \"private\"; the screens are "
+       "memory, wx, int, usa, int-private"},
       {{"--check", "a.qlx", "--screen", "int"}, "--screen does not go with --check"},
       {{"--show", "a.qlx", "--csv", "o.csv"}, "--csv does not go with --show"},
       {{"--export", "a.qlx", "--verify"}, "--verify does not go with --export"},
@@ -78,6 +93,8 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"--check=a.qlx"}, "--check takes no value"},
       {{"--import", "a.csv"}, "--import needs --into FILE.QLX"},
       {{"--clone-in", "a.qlx", "--port", "/dev/a", "--port", "/dev/b"}, "give --port once"},
+      {{"--clone-out", "a.qlx", "--port", "/dev/a", "--port=/dev/a"},
+       "--port /dev/a is given twice"},
   };
   for (const Case& c : cases) {
     const CliParse parse = ParseCliOptions(c.words);
