@@ -86,21 +86,35 @@ class Pane:
         """The program's process id."""
         path = os.path.join(self.files, "pid")
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while True:
             if os.path.exists(path):
                 with open(path) as f:
                     return int(f.read())
+            if time.monotonic() >= deadline:
+                return None
             time.sleep(0.02)
-        return None
+
+    def waiting_for_key(self):
+        """Whether the program sleeps in poll(2): it has drawn the screen and thrown away keys
+        typed ahead, so a key sent now is read. True when the process cannot be seen."""
+        pid = self.program_pid(timeout=0)
+        if pid is None:
+            return True
+        try:
+            with open("/proc/%d/wchan" % pid) as f:
+                return "poll" in f.read()
+        except OSError:
+            return True
 
     def wait_for(self, predicate, what, timeout=30.0):
-        """Polls until predicate(rows) holds and the screen stayed the same for a moment."""
+        """Polls until predicate(rows) holds, the screen stayed the same for a moment and the
+        program waits for a key."""
         deadline = time.monotonic() + timeout
         last = None
         while time.monotonic() < deadline:
             rows = self.rows()
             if predicate(rows):
-                if rows == last:
+                if rows == last and self.waiting_for_key():
                     return rows
                 last = rows
             else:
@@ -108,6 +122,19 @@ class Pane:
             time.sleep(0.05)
         raise AssertionError("%s: timed out waiting for %s; the screen shows:\n%s" % (
             self.name, what, "\n".join(self.rows())))
+
+    def settled(self, quiet=1.0, timeout=30.0):
+        """The screen once it stayed the same for `quiet` seconds with the program waiting."""
+        deadline = time.monotonic() + timeout
+        last, since = None, time.monotonic()
+        while time.monotonic() < deadline:
+            rows = self.rows()
+            if rows != last or not self.waiting_for_key():
+                last, since = rows, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return rows
+            time.sleep(0.05)
+        return self.rows()
 
     def exit_status(self, timeout=30.0):
         """The program's exit status as the shell saw it (128 + n: killed by signal n)."""
@@ -188,3 +215,46 @@ def parse_styled_screen(text):
             rows[-1].append((line[i], fg, bg, blink))
             i += 1
     return rows[:-1] if not rows[-1] else rows
+
+
+class Screens:
+    """Whole screens compared with the files of a folder (one text file per screen, the rows
+    as tmux shows them). With update set, the screens shown are written as the new files."""
+
+    def __init__(self, folder, update=False):
+        self.folder = folder
+        self.update = update
+        self.failures = []
+        self.passed = 0
+
+    def expect(self, pane, name, quiet=2.0, timeout=30.0):
+        """Waits until the pane shows the screen `name`; a screen that stays different for
+        `quiet` seconds is a failure, shown beside the expected one. Returns the rows."""
+        path = os.path.join(self.folder, name + ".txt")
+        if self.update:
+            rows = pane.settled()
+            with open(path, "w") as f:
+                f.write("\n".join(rows) + "\n")
+            self.passed += 1
+            return rows
+        with open(path) as f:
+            expected = f.read().split("\n")[:-1]
+        deadline = time.monotonic() + timeout
+        last, since = None, time.monotonic()
+        rows = pane.rows()
+        while time.monotonic() < deadline:
+            rows = pane.rows()
+            if rows == expected and pane.waiting_for_key():
+                self.passed += 1
+                return rows
+            if rows != last:
+                last, since = rows, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                break
+            time.sleep(0.05)
+        diff = ["%2d %s %s" % (i + 1, "|" if a == b else "X", b if a == b else "%s\n      want %s" % (b, a))
+                for i, (a, b) in enumerate(zip(expected + [""] * 30, rows + [""] * 30))
+                if i < max(len(expected), len(rows))]
+        self.failures.append("%s: screen %s differs (X: shown, then wanted):\n%s" % (
+            pane.name, name, "\n".join(diff)))
+        return rows
