@@ -310,7 +310,8 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
 
   // The values: every cell that differs from what the image shows goes through the codec.
   MemoryImage work = state.image;
-  std::vector<ChangedCell> changed;
+  std::vector<ChangedCell> mustStand;  // every cell whose value differs from the file's
+  int stored = 0;
   auto valueError = [&result](int line, const std::string& message) {
     if (result.errors.size() < kMostValueErrors) result.errors.push_back(Line(line) + message);
   };
@@ -331,6 +332,11 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
         int width = field.width;
         std::string cellText = DisplayField(work, context, field.fieldCode, rowIndex, width);
         const std::string shown = Trimmed(cellText);
+        // An earlier cell of the CSV may have brought this one to its value already.
+        if (PrinterUtf8(shown) == value) {
+          mustStand.push_back({code, rowIndex, c, value, row.line});
+          continue;
+        }
         if (!shown.empty() && shown.find_first_not_of('-') == std::string::npos) {
           valueError(row.line, name + ": " + Quoted(value) +
                                    " cannot be set: the cell does not apply to this row");
@@ -350,14 +356,15 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
           if (!editor.Takes().empty()) message += "; it takes " + editor.Takes();
           valueError(row.line, message + "); the cell keeps " + Quoted(now));
         } else {
-          changed.push_back({code, rowIndex, c, value, row.line});
+          mustStand.push_back({code, rowIndex, c, value, row.line});
+          ++stored;
         }
       }
     }
   }
   // A cell can show memory that a later cell of the CSV changed again (the free channel
   // frequencies appear on two screens): every changed value must still stand at the end.
-  for (const ChangedCell& cell : changed) {
+  for (const ChangedCell& cell : mustStand) {
     if (!result.errors.empty()) break;
     for (const auto& [section, table] : tables) {
       if (table.screenCode != cell.screenCode) continue;
@@ -377,7 +384,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
   }
   if (result.errors.empty()) {
     state.image = work;
-    result.changedCells = static_cast<int>(changed.size());
+    result.changedCells = stored;
   }
   return result;
 }

@@ -242,6 +242,19 @@ TEST_F(CliRunnerTest, ImportReachesEveryKindOfCell) {
   // The WX channel took the row's LOW PWR and DUP cells away.
   EXPECT_TRUE(after[CsvRowIndex(after, "memory", 1)].starts_with("memory,0,WX    3,,-,-,16,"));
 
+  // A CSV may already write what a changed channel makes of the row's other cells.
+  lines = after;
+  SetCsvCell(lines, "memory", 1, 2, "INT 88");
+  SetCsvCell(lines, "memory", 1, 4, "");
+  SetCsvCell(lines, "memory", 1, 5, "D");
+  SetCsvCell(lines, "memory", 4, 2, "WX 1");
+  SetCsvCell(lines, "memory", 4, 4, "-");
+  SetCsvCell(lines, "memory", 4, 5, "-");
+  dir.Write("row.csv", CsvJoin(lines));
+  const CliRun rows = Run({"--import", dir / "row.csv", "--into", blank});
+  EXPECT_EQ(rows.status, 0) << rows.err;
+  EXPECT_EQ(rows.out, blank + ": 2 cells changed\n");
+
   // Values the cells refuse, each with its rule; nothing is written.
   const std::string before = dir.Read("blank.qlx");
   struct Refused {
