@@ -15,7 +15,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from tmux_screen import TmuxServer  # noqa: E402
+from tmux_screen import Checks, TmuxServer, press, read, shows, status_row  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -29,37 +29,8 @@ if not shutil.which("tmux") or not os.path.exists(simulator):
 source = os.path.normpath(os.path.join(here, "..", ".."))
 BOAT = os.path.join(source, "tests/radio/data/known_image.qlx")
 
-failures = []
-passed = 0
-
-
-def check(condition, message):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(message)
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return b""
-
-
-def status_row(text):
-    return lambda rows: len(rows) >= 25 and rows[24].startswith(text)
-
-
-def shows(text):
-    return lambda rows: any(text in r for r in rows)
-
-
-def press(pane, key, until, what):
-    pane.keys(key)
-    return pane.wait_for(until, what)
+checks = Checks()
+check, failures = checks.check, checks.failures
 
 
 def open_menu(pane, hot, item):
@@ -237,7 +208,4 @@ with TmuxServer() as server:
             subprocess.run(["umount", "-l", disk])
         os.rmdir(disk)
 
-for f in failures:
-    print("FAIL:", f)
-print("%d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

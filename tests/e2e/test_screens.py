@@ -13,11 +13,10 @@ import shutil
 import stat
 import subprocess
 import sys
-import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from tmux_screen import Screens, TmuxServer  # noqa: E402
+from tmux_screen import Screens, TmuxServer, press, read, shows, status_row, wait_until  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -33,15 +32,9 @@ if not shutil.which("tmux") or not os.path.exists(simulator):
 source = os.path.normpath(os.path.join(here, "..", ".."))
 screens = Screens(os.path.join(here, "screens"), args.update)
 failures = screens.failures
+check = screens.check
 # A fixed time for the dialog's listing: 21 May 1993, 14:07:36 in TZ=UTC.
 LISTED_TIME = 737993256
-
-
-def check(condition, message):
-    if condition:
-        screens.passed += 1
-    else:
-        failures.append(message)
 
 
 def image_of(path):
@@ -57,38 +50,8 @@ def image_of(path):
     return memory
 
 
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return b""
-
-
-def wait_until(condition, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def status_row(text):
-    return lambda rows: len(rows) >= 25 and rows[24].startswith(text)
-
-
-def shows(text):
-    return lambda rows: any(text in r for r in rows)
-
-
 ASCII_FRAME = str.maketrans({c: "-" for c in "─═"} | {c: "|" for c in "│║"}
                             | {c: "+" for c in "┌┐└┘├┤┬┴┼╔╗╚╝╠╣╦╩╬╤╧╪╟╢╫╞╡╥╨╓╖╙╜╒╕╘╛"})
-
-
-def press(pane, key, until, what):
-    pane.keys(key)
-    return pane.wait_for(until, what)
 
 
 def type_text(pane, text, field_row):
@@ -274,7 +237,4 @@ finally:
         proc.terminate()
         proc.wait(timeout=10)
 
-for f in failures:
-    print("FAIL:", f)
-print("%d passed, %d failed" % (screens.passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(screens.report())

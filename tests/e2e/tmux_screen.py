@@ -217,15 +217,69 @@ def parse_styled_screen(text):
     return rows[:-1] if not rows[-1] else rows
 
 
-class Screens:
+def read(path):
+    """A file's bytes; empty when it cannot be read (not there yet)."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+def wait_until(condition, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def status_row(text):
+    """A wait_for predicate: row 25 starts with text."""
+    return lambda rows: len(rows) >= 25 and rows[24].startswith(text)
+
+
+def shows(text):
+    """A wait_for predicate: some row holds text."""
+    return lambda rows: any(text in r for r in rows)
+
+
+def press(pane, key, until, what):
+    """Sends one key and waits until the screen shows its effect."""
+    pane.keys(key)
+    return pane.wait_for(until, what)
+
+
+class Checks:
+    """Counts checks that pass, keeps the messages of those that fail, and reports them in
+    the closing line that CTest's runner reads."""
+
+    def __init__(self):
+        self.failures = []
+        self.passed = 0
+
+    def check(self, condition, message):
+        if condition:
+            self.passed += 1
+        else:
+            self.failures.append(message)
+
+    def report(self):
+        for f in self.failures:
+            print("FAIL:", f)
+        print("%d passed, %d failed" % (self.passed, len(self.failures)))
+        return 1 if self.failures else 0
+
+
+class Screens(Checks):
     """Whole screens compared with the files of a folder (one text file per screen, the rows
     as tmux shows them). With update set, the screens shown are written as the new files."""
 
     def __init__(self, folder, update=False):
+        super().__init__()
         self.folder = folder
         self.update = update
-        self.failures = []
-        self.passed = 0
 
     def expect(self, pane, name, quiet=2.0, timeout=30.0):
         """Waits until the pane shows the screen `name`; a screen that stays different for
