@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The real program in a real terminal: the start-up screen, every way out gives the terminal
-back exactly as found, resizing, a stop and continue, a hang-up, standard streams that are not
-a terminal, and --help / --version."""
+"""The real program in a real terminal: the start-up screen and its colours, every way out (Quit,
+Ctrl+C, signals, a crash) gives the terminal back exactly as found, resizing, a stop and continue,
+a missing start file, a hang-up, standard streams that are not a terminal, and --help and
+--version."""
 import argparse
 import fcntl
 import os
@@ -52,9 +53,19 @@ def signal_ending(sig):
     return lambda pane: os.kill(pane.program_pid(), sig)
 
 
+def quit_from_the_menu(pane):
+    # One key at a time: Esc and a letter typed together would be Alt with the letter.
+    pane.keys("Escape")
+    pane.wait_for(lambda rows: any("TOP MENU" in r for r in rows), "the menu bar")
+    pane.keys("f")
+    pane.wait_for(lambda rows: any("Quit" in r for r in rows), "the File menu")
+    pane.keys("q")
+
+
 # Each way out, with the exit status the shell must see (128 + n: ended by signal n).
 ENDINGS = [
     ("Ctrl+C", lambda pane: pane.keys("C-c"), 0),
+    ("Quit", quit_from_the_menu, 0),
     ("SIGTERM", signal_ending(signal.SIGTERM), 128 + signal.SIGTERM),
     ("SIGHUP", signal_ending(signal.SIGHUP), 128 + signal.SIGHUP),
     ("SIGINT from outside", signal_ending(signal.SIGINT), 128 + signal.SIGINT),
