@@ -19,8 +19,11 @@ folder, program = sys.argv[1], sys.argv[2:]
 
 
 def modes(name):
-    with open(os.path.join(folder, name), "w") as f:
+    # Written whole under another name first: the test may be waiting for the file.
+    path = os.path.join(folder, name)
+    with open(path + ".tmp", "w") as f:
         subprocess.run(["stty", "-g"], stdout=f)
+    os.rename(path + ".tmp", path)
 
 
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)

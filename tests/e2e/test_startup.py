@@ -143,7 +143,8 @@ with TmuxServer() as server:
     check(wait_until(lambda: os.path.exists(os.path.join(stopped.files, "stopped-1"))),
           "SIGTSTP did not stop the program")
     check(stopped.modes("stopped-1") == stopped.modes("before"),
-          "stopped: the terminal modes are not the shell's")
+          "stopped: the terminal modes are not the shell's:\n  before  %s\n  stopped %s" % (
+              stopped.modes("before"), stopped.modes("stopped-1")))
     check(stopped.display("#{alternate_on}") == "0", "stopped: still on the alternate screen")
     os.kill(pid, signal.SIGCONT)
     check(wait_until(lambda: stopped.display("#{alternate_on}") == "1"), "continued: screen not taken")
