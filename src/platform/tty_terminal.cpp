@@ -188,8 +188,8 @@ void TtyTerminal::Send(const std::string& bytes) {
     const ssize_t n = write(outFd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return;
+    } else if (n == 0 || errno != EINTR) {
+      return;  // a terminal that takes nothing more is given nothing more
     }
   }
 }
