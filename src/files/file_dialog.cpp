@@ -340,11 +340,11 @@ int SelectFile(ProgramState& state, std::string& name) {
       DrawClearedBox(state, 2, 10, 2, 46);
       largeBox = true;
     }
+    // The field shows the name as typed; the list browses it rejoined from its parts.
     showLabel();
-    const std::string pattern = JoinPath(parts.drive, parts.directory, parts.name);
     screen.Write(
-        Padded(pattern.size() > kNameWidth ? pattern.substr(pattern.size() - kNameWidth) : pattern,
-               kNameWidth));
+        Padded(text.size() > kNameWidth ? text.substr(text.size() - kNameWidth) : text, kNameWidth));
+    const std::string pattern = JoinPath(parts.drive, parts.directory, parts.name);
     screen.MoveCursor(kListRow, kListColumn);
     text = BrowseDirectory(state, pattern);
     cursor = static_cast<int>(text.size()) + 1;

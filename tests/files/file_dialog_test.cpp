@@ -243,6 +243,7 @@ TEST_F(FileDialogTest, DrivesAndDirectories) {
   h.terminal.Script({"d", ":", kEnter});
   name = "";
   UNTIL(SelectFile(h.state, name));
+  EXPECT_EQ(Row(h.state, 3, 12, 24), "FILE: d:     ");  // the name as typed, over the list
   EXPECT_EQ(Row(h.state, 5, 14, 22), "[D:\\*.*]\xC4");
   EXPECT_EQ(ListedNames().front(), "dee     .qlx");
   ASSERT_EQ(SelectDrive(h.state, "A"), 0);  // the dialog was left half-way
