@@ -34,7 +34,12 @@ if pid == 0:
     os.tcsetpgrp(0, os.getpgrp())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.execv(program[0], program)
-os.setpgid(pid, pid)
+# Both sides set the group, as shells do: whichever runs first wins, and once the child has
+# run exec the parent's call fails harmlessly (EACCES).
+try:
+    os.setpgid(pid, pid)
+except OSError:
+    pass
 os.tcsetpgrp(0, pid)
 with open(os.path.join(folder, "pid.tmp"), "w") as f:
     f.write("%d\n" % pid)

@@ -282,8 +282,9 @@ class Screens(Checks):
         self.update = update
 
     def expect(self, pane, name, quiet=2.0, timeout=30.0):
-        """Waits until the pane shows the screen `name`; a screen that stays different for
-        `quiet` seconds is a failure, shown beside the expected one. Returns the rows."""
+        """Waits until the pane shows the screen `name`; a different screen that stays while
+        the program waits for a key for `quiet` seconds is a failure, shown beside the
+        expected one. Returns the rows."""
         path = os.path.join(self.folder, name + ".txt")
         if self.update:
             rows = pane.settled()
@@ -298,10 +299,12 @@ class Screens(Checks):
         rows = pane.rows()
         while time.monotonic() < deadline:
             rows = pane.rows()
-            if rows == expected and pane.waiting_for_key():
+            waiting = pane.waiting_for_key()
+            if rows == expected and waiting:
                 self.passed += 1
                 return rows
-            if rows != last:
+            # Only a program that waits for a key while showing another screen has failed.
+            if rows != last or not waiting:
                 last, since = rows, time.monotonic()
             elif time.monotonic() - since >= quiet:
                 break
