@@ -7,6 +7,8 @@ namespace {
 bool NeedsQuotes(const std::string& field) {
   if (field.empty()) return false;
   if (field.front() == ' ' || field.back() == ' ') return true;
+  // A reader takes a leading byte order mark for the encoding, not for the text.
+  if (field.starts_with("\xEF\xBB\xBF")) return true;
   return field.find_first_of(",\"\r\n") != std::string::npos;
 }
 
