@@ -18,11 +18,6 @@ namespace sw7240 {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool IsTableCode(int code) { return TableSet::IsTableCode(code); }
 
 // Back to the current table with every menu closed. The first code is always the table's;
@@ -167,7 +162,7 @@ void DispatchStep(ProgramState& state, const DispatchActions& actions) {
   std::string pathAtEntry = state.menuPath;
   bool done = false;
   while (!done) {
-    ShowStatus(state, Upper(state.currentFileName));
+    ShowFileStatus(state);
     done = ActOnCode(state, actions, pathAtEntry);
   }
   Redraw(state, actions, pathAtEntry);

@@ -21,11 +21,6 @@ namespace sw7240 {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 constexpr const char* kTitle[4] = {
     "TARQ QLX-3(Tarq Cloning Format-3) cloning software",
     "SW-7240(for MR-K830)",
@@ -130,7 +125,7 @@ void StartUp(ProgramState& state, const std::string& commandLine) {
 
   state.menuPath.clear();
   state.lastError = 0;
-  ShowStatus(state, Upper(state.currentFileName));
+  ShowFileStatus(state);
   if (!start.file.empty()) {
     if (ReadCloneFile(state, start.file, state.modelCode, state.modelVersion) != 0) {
       state.currentFileName = "noname.qlx";

@@ -1,6 +1,7 @@
 #include "shell/status.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/definition_data.h"
 
@@ -38,6 +39,12 @@ void WriteStatusRow(ProgramState& state, int foreground, int background, std::st
   screen.MoveCursor(kScreenRows, productColumn);
   screen.Write(kProductString);
   screen.MoveCursor(row, column);
+}
+
+void ShowFileStatus(ProgramState& state) {
+  std::string name = state.currentFileName;
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ShowStatus(state, name);
 }
 
 void ShowStatus(ProgramState& state, std::string_view text) {

@@ -13,11 +13,6 @@ namespace sw7240 {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 struct Step {
   int rows = 0;
   int fields = 0;
@@ -135,7 +130,7 @@ std::string Browser::Run() {
     redraw = 0;
 
     const std::string key = ReadKey(state_);
-    ShowStatus(state_, Upper(state_.currentFileName));
+    ShowFileStatus(state_);
     const int previousLine = def_.cursorLine;
     const int previousField = def_.cursorField;
     Step step;
