@@ -52,11 +52,11 @@ fuzz:
 	  -DSW7240_FUZZ=ON -DSW7240_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	@set -e; for t in $(FUZZ_TARGETS); do \
-	  mkdir -p tests/fuzz/corpus/$$t tests/fuzz/crashes/$$t build-fuzz/work/$$t; \
+	  mkdir -p tests/fuzz/corpus/$$t tests/fuzz/crashes/$$t build-fuzz/new-inputs/$$t; \
 	  echo "== fuzz $$t for $(FUZZ_SECONDS) s"; \
 	  build-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=tests/fuzz/crashes/$$t/ build-fuzz/work/$$t tests/fuzz/corpus/$$t; \
-	  build-fuzz/fuzz/fuzz_$$t -merge=1 tests/fuzz/corpus/$$t build-fuzz/work/$$t >/dev/null 2>&1; \
+	    -artifact_prefix=tests/fuzz/crashes/$$t/ build-fuzz/new-inputs/$$t tests/fuzz/corpus/$$t; \
+	  build-fuzz/fuzz/fuzz_$$t -merge=1 tests/fuzz/corpus/$$t build-fuzz/new-inputs/$$t >/dev/null 2>&1; \
 	done
 
 # Benchmarks: Google Benchmark for the engines, scripts that time the real binary.

@@ -122,8 +122,8 @@ std::string Lower(std::string_view s) {
 }
 
 const ActionSpec* FindAction(CliAction action) {
-  for (const ActionSpec& spec : kActions) {
-    if (spec.action == action) return &spec;
+  for (const ActionSpec& known : kActions) {
+    if (known.action == action) return &known;
   }
   return nullptr;
 }
@@ -179,8 +179,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
     const ActionSpec* actionSpec = nullptr;
-    for (const ActionSpec& spec : kActions) {
-      if (spec.name == name) actionSpec = &spec;
+    for (const ActionSpec& known : kActions) {
+      if (known.name == name) actionSpec = &known;
     }
     if (actionSpec != nullptr) {
       if (equals != std::string::npos) return fail(name + " takes no value after \"=\"");
@@ -192,8 +192,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
       continue;
     }
     const ModifierSpec* modifier = nullptr;
-    for (const ModifierSpec& spec : kModifiers) {
-      if (spec.name == name) modifier = &spec;
+    for (const ModifierSpec& known : kModifiers) {
+      if (known.name == name) modifier = &known;
     }
     if (modifier == nullptr) return fail("unknown option " + name);
     std::string value;
@@ -239,7 +239,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
         "--clone-in, --clone-out, --help or --version");
   }
   options.action = *action;
-  const ActionSpec& spec = *FindAction(*action);
+  const ActionSpec& known = *FindAction(*action);
   for (const std::string& name : given) {
     for (const ModifierSpec& modifier : kModifiers) {
       if (modifier.name == name && (modifier.actions & Bit(*action)) == 0) {
@@ -248,13 +248,13 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
     }
   }
   const int count = static_cast<int>(options.files.size());
-  if (count > spec.operands) {
-    const std::string& extra = options.files[static_cast<size_t>(spec.operands)];
+  if (count > known.operands) {
+    const std::string& extra = options.files[static_cast<size_t>(known.operands)];
     return fail(
         "unexpected argument " + Quoted(extra) +
-        (spec.operands == 0 ? "" : "; " + actionName + " takes " + std::string(spec.operandText)));
+        (known.operands == 0 ? "" : "; " + actionName + " takes " + std::string(known.operandText)));
   }
-  if (count < spec.operands) return fail(actionName + " needs " + std::string(spec.operandText));
+  if (count < known.operands) return fail(actionName + " needs " + std::string(known.operandText));
   if (options.action == CliAction::kImport && options.intoPath.empty()) {
     return fail("--import needs --into FILE.QLX, the clone data file to change");
   }
@@ -289,9 +289,9 @@ std::string HelpText() {
   auto entry = [&text](std::string left, std::string_view explanation) {
     AppendEntry(text, std::move(left), explanation);
   };
-  for (const ActionSpec& spec : kActions) {
-    entry(std::string(spec.name) + (spec.operands ? " " + std::string(spec.operandText) : ""),
-          spec.explanation);
+  for (const ActionSpec& known : kActions) {
+    entry(std::string(known.name) + (known.operands ? " " + std::string(known.operandText) : ""),
+          known.explanation);
   }
   for (const ModifierSpec& modifier : kModifiers) {
     entry(std::string(modifier.name) +

@@ -4,9 +4,9 @@
 
 namespace sw7240 {
 
-SplitName SplitPath(const std::string& spec) {
+SplitName SplitPath(const std::string& text) {
   SplitName out;
-  std::string rest = spec;
+  std::string rest = text;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     out.drive = rest.substr(0, 2);
     rest.erase(0, 2);

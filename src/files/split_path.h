@@ -1,4 +1,4 @@
-// Cuts a DOS file specification into drive ("C:" or ""), directory (up to and including the
+// Cuts a DOS file name into drive ("C:" or ""), directory (up to and including the
 // last "\" or "/") and file name.
 #pragma once
 
@@ -12,6 +12,6 @@ struct SplitName {
   std::string name;
 };
 
-SplitName SplitPath(const std::string& spec);
+SplitName SplitPath(const std::string& text);
 
 }  // namespace sw7240
