@@ -4,7 +4,8 @@
 # program ends. Arguments go to the program. Works from any directory.
 #
 # After the program ends it shows what the simulator's radio holds, if a Clone Out reached it.
-# Set SW7240_DEMO_RADIO to a clone data file to start the simulated radio with its memory.
+# Set SW7240_DEMO_RADIO to a clone data file to start the simulated radio with its memory
+# instead of the sample in tools/demo_radio.qlx (empty: all zeros).
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
@@ -27,8 +28,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
+# The simulated radio starts with a sample memory (channels, DSC ID, free frequencies),
+# so the first Clone In shows something.
+radio=${SW7240_DEMO_RADIO-$here/tools/demo_radio.qlx}
 load=()
-if [ -n "${SW7240_DEMO_RADIO:-}" ]; then load=(--load "$SW7240_DEMO_RADIO"); fi
+if [ -n "$radio" ]; then load=(--load "$radio"); fi
 "$sim" "${load[@]}" --save "$work/RADIO.QLX" >"$work/device" 2>"$work/radio_sim.log" &
 sim_pid=$!
 for _ in $(seq 50); do
