@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_keys.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
 
@@ -18,13 +19,8 @@ constexpr size_t kImageBytes = 464;
 
 class FuzzEditor final : public sw7240::CellEditor {
  public:
-  FuzzEditor(const uint8_t* keys, size_t size) : keys_(keys), size_(size) {}
-  std::string NextKey() {
-    if (at_ >= size_) return "\x1B";
-    std::string key(1, static_cast<char>(keys_[at_++]));
-    if (key[0] == '\0' && at_ < size_) key.push_back(static_cast<char>(keys_[at_++]));
-    return key;
-  }
+  FuzzEditor(const uint8_t* keys, size_t size) : keys_(keys, size) {}
+  std::string NextKey() { return keys_.Next(); }
   void ChooseOption(const std::string& options, std::string& text, std::string& key, int) override {
     const size_t w = text.size();
     if (w == 0 || options.size() < w) return;
@@ -52,9 +48,7 @@ class FuzzEditor final : public sw7240::CellEditor {
   }
 
  private:
-  const uint8_t* keys_;
-  size_t size_;
-  size_t at_ = 0;
+  sw7240::fuzz::FuzzKeys keys_;
 };
 
 void Require(bool condition) {

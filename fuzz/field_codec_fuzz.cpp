@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_keys.h"
 #include "platform/definition_data.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
@@ -26,14 +27,9 @@ void Require(bool condition) {
 // Answers the codec's editors from the key bytes; out of keys, it leaves with Esc.
 class ScriptedEditor final : public sw7240::CellEditor {
  public:
-  ScriptedEditor(const uint8_t* keys, size_t size) : keys_(keys), size_(size) {}
+  ScriptedEditor(const uint8_t* keys, size_t size) : keys_(keys, size) {}
 
-  std::string NextKey() {
-    if (at_ >= size_) return "\x1B";
-    std::string key(1, static_cast<char>(keys_[at_++]));
-    if (key[0] == '\0' && at_ < size_) key.push_back(static_cast<char>(keys_[at_++]));
-    return key;
-  }
+  std::string NextKey() { return keys_.Next(); }
 
   void ChooseOption(const std::string& options, std::string& text, std::string& key,
                     int) override {
@@ -57,9 +53,7 @@ class ScriptedEditor final : public sw7240::CellEditor {
   }
 
  private:
-  const uint8_t* keys_;
-  size_t size_;
-  size_t at_ = 0;
+  sw7240::fuzz::FuzzKeys keys_;
 };
 
 void DecodeEveryCell(const sw7240::MemoryImage& image, const sw7240::TableSet& tables,

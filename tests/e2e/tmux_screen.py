@@ -312,6 +312,7 @@ class Screens(Checks):
         diff = ["%2d %s %s" % (i + 1, "|" if a == b else "X", b if a == b else "%s\n      want %s" % (b, a))
                 for i, (a, b) in enumerate(zip(expected + [""] * 30, rows + [""] * 30))
                 if i < max(len(expected), len(rows))]
-        self.failures.append("%s: screen %s differs (X: shown, then wanted):\n%s" % (
-            pane.name, name, "\n".join(diff)))
+        self.failures.append("%s: screen %s differs (X: shown, then wanted; where the new screen"
+                             " is right, --update writes it as the expected one):\n%s" % (
+                                 pane.name, name, "\n".join(diff)))
         return rows
