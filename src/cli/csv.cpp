@@ -7,8 +7,11 @@ namespace {
 bool NeedsQuotes(const std::string& field) {
   if (field.empty()) return false;
   if (field.front() == ' ' || field.back() == ' ') return true;
-  // A reader takes a leading byte order mark for the encoding, not for the text.
-  if (field.starts_with("\xEF\xBB\xBF")) return true;
+  // A reader takes a leading byte order mark (UTF-8 or UTF-16) for the encoding, not for
+  // the text.
+  for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+    if (field.starts_with(mark)) return true;
+  }
   return field.find_first_of(",\"\r\n") != std::string::npos;
 }
 

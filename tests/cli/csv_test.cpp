@@ -17,7 +17,9 @@ TEST(CsvRecordTest, QuotesOnlyWhatNeedsIt) {
       {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
       {{"two\nlines", "x"}, "\"two\nlines\",x\r\n"},
       {{" 16", "16 ", "1 6"}, "\" 16\",\"16 \",1 6\r\n"},
-      {{"\xEF\xBB\xBFx"}, "\"\xEF\xBB\xBFx\"\r\n"},  // not taken for a byte order mark
+      // Not taken for byte order marks when read back.
+      {{"\xEF\xBB\xBFx", "\xFE\xFF", "\xFF\xFEy"},
+       "\"\xEF\xBB\xBFx\",\"\xFE\xFF\",\"\xFF\xFEy\"\r\n"},
       {{}, "\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(CsvRecord(c.fields), c.record) << c.record;
