@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_keys.h"
+#include "fuzz_input.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
 
 namespace {
 
-constexpr size_t kImageBytes = 464;
+using sw7240::fuzz::kImageBytes;
 
 class FuzzEditor final : public sw7240::CellEditor {
  public:
@@ -64,11 +64,7 @@ bool CheckByteRight(const sw7240::MemoryImage& image, int record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sw7240::MemoryImage image;
-  image.Create({{0x0000, 0x01CF}});
-  std::string bytes(kImageBytes, '\0');
-  for (size_t i = 0; i < kImageBytes && i < size; ++i) bytes[i] = static_cast<char>(data[i]);
-  image.SetRaw(bytes);
+  sw7240::MemoryImage image = sw7240::fuzz::ImageFromInput(data, size);
   const std::string labels = sw7240::BuildChannelLabels();
 
   for (int row = -1; row <= 24; ++row) {

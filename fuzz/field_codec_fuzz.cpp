@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_keys.h"
+#include "fuzz_input.h"
 #include "platform/definition_data.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kImageBytes = 464;
+using sw7240::fuzz::kImageBytes;
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -75,11 +75,7 @@ void DecodeEveryCell(const sw7240::MemoryImage& image, const sw7240::TableSet& t
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sw7240::MemoryImage image;
-  image.Create({{0x0000, 0x01CF}});
-  std::string bytes(kImageBytes, '\0');
-  for (size_t i = 0; i < kImageBytes && i < size; ++i) bytes[i] = static_cast<char>(data[i]);
-  image.SetRaw(bytes);
+  sw7240::MemoryImage image = sw7240::fuzz::ImageFromInput(data, size);
   // Read once: the definitions are fixed, and reading them would cost more than the run.
   static const std::string labels = sw7240::BuildChannelLabels();
   static const sw7240::TableSet tables =

@@ -15,17 +15,9 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from tmux_screen import Checks, TmuxServer, press, read, shows, status_row  # noqa: E402
+from tmux_screen import Checks, TmuxServer, press, program_under_test, read, shows, status_row  # noqa: E402
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
-args = parser.parse_args()
-binary = os.path.abspath(args.binary)
-simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
-if not shutil.which("tmux") or not os.path.exists(simulator):
-    print("skipped: needs tmux and", simulator)
-    sys.exit(0)
+args, binary, simulator = program_under_test(argparse.ArgumentParser())
 source = os.path.normpath(os.path.join(here, "..", ".."))
 BOAT = os.path.join(source, "tests/radio/data/known_image.qlx")
 

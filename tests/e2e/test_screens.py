@@ -16,18 +16,12 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from tmux_screen import Screens, TmuxServer, press, read, shows, status_row, wait_until  # noqa: E402
+from tmux_screen import (Screens, TmuxServer, press, program_under_test, read, shows,  # noqa: E402
+                         status_row, wait_until)
 
 parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
 parser.add_argument("--update", action="store_true", help="write the screens shown as expected")
-args = parser.parse_args()
-binary = os.path.abspath(args.binary)
-simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
-if not shutil.which("tmux") or not os.path.exists(simulator):
-    print("skipped: needs tmux and", simulator)
-    sys.exit(0)
+args, binary, simulator = program_under_test(parser)
 
 source = os.path.normpath(os.path.join(here, "..", ".."))
 screens = Screens(os.path.join(here, "screens"), args.update)

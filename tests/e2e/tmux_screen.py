@@ -217,6 +217,20 @@ def parse_styled_screen(text):
     return rows[:-1] if not rows[-1] else rows
 
 
+def program_under_test(parser):
+    """Parses the --binary and --build-dir every end-to-end script is given (and what else
+    parser takes). Without tmux or the radio simulator the script ends as skipped.
+    Returns (args, the program, the simulator), the paths absolute."""
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--build-dir", required=True)
+    args = parser.parse_args()
+    simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
+    if not shutil.which("tmux") or not os.path.exists(simulator):
+        print("skipped: needs tmux and", simulator)
+        sys.exit(0)
+    return args, os.path.abspath(args.binary), simulator
+
+
 def read(path):
     """A file's bytes; empty when it cannot be read (not there yet)."""
     try:

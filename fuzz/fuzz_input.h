@@ -1,12 +1,28 @@
-// Keys taken from fuzz input: one byte a key, a 0 byte and the byte after it an extended key.
+// What the codec targets take from their input: an image, then keys.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "radio/memory_image.h"
+
 namespace sw7240::fuzz {
 
+inline constexpr size_t kImageBytes = 464;
+
+// The whole address range 0x0000-0x01CF, filled from the first 464 input bytes (zeros past
+// the end of the input).
+inline MemoryImage ImageFromInput(const uint8_t* data, size_t size) {
+  MemoryImage image;
+  image.Create({{0x0000, 0x01CF}});
+  std::string bytes(kImageBytes, '\0');
+  for (size_t i = 0; i < kImageBytes && i < size; ++i) bytes[i] = static_cast<char>(data[i]);
+  image.SetRaw(bytes);
+  return image;
+}
+
+// Keys: one byte a key, a 0 byte and the byte after it an extended key.
 class FuzzKeys {
  public:
   FuzzKeys(const uint8_t* data, size_t size) : data_(data), size_(size) {}
