@@ -5,7 +5,7 @@
 #include "cli/csv_import.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
-#include "platform/printer.h"
+#include "platform/cp437.h"
 #include "tables/screen_def.h"
 
 namespace sw7240 {
@@ -31,7 +31,7 @@ int Show(CliSession& session, const CliOptions& options) {
   for (int code : ScreensOf(options)) {
     const ScreenTable table = RenderScreen(session.state, code);
     for (const std::string& line : table.lines) {
-      std::string text = PrinterUtf8(ToAsciiFrame(line));
+      std::string text = Utf8FromCp437(ToAsciiFrame(line));
       text.erase(text.find_last_not_of(' ') + 1);
       session.streams.out << text << "\n";
     }

@@ -6,7 +6,7 @@
 
 #include "cli/csv.h"
 #include "cli/options.h"
-#include "platform/printer.h"
+#include "platform/cp437.h"
 #include "radio/cell_entry.h"
 #include "shell/keys.h"
 #include "tables/table_view.h"
@@ -131,7 +131,7 @@ std::string CheckSection(const Section& section, const ScreenTable& table, int r
     }
     for (size_t c = 0; c < table.columns.size(); ++c) {
       if (table.columns[c].field >= 0) continue;
-      const std::string expected = PrinterUtf8(table.cells[i][c]);
+      const std::string expected = Utf8FromCp437(table.cells[i][c]);
       const std::string found = Trimmed(row.fields[c + 1]);
       if (found != expected) {
         return Line(row.line) + table.columns[c].heading + " is " + Quoted(found) + ", but row " +
@@ -241,7 +241,7 @@ std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes) 
     const std::string name(ScreenNameByCode(code));
     for (const std::vector<std::string>& cells : table.cells) {
       std::vector<std::string> record = {name};
-      for (const std::string& cell : cells) record.push_back(PrinterUtf8(cell));
+      for (const std::string& cell : cells) record.push_back(Utf8FromCp437(cell));
       csv += CsvRecord(record);
     }
   }
@@ -326,14 +326,14 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
         const int f = table.columns[c].field;
         if (f < 0) continue;
         const std::string value = Trimmed(row.fields[c + 1]);
-        if (value == PrinterUtf8(table.cells[r][c])) continue;
+        if (value == Utf8FromCp437(table.cells[r][c])) continue;
         const FieldDef& field = fields[static_cast<size_t>(f)];
         const std::string name = CellName(table, rowIndex, static_cast<int>(c));
         int width = field.width;
         std::string cellText = DisplayField(work, context, field.fieldCode, rowIndex, width);
         const std::string shown = Trimmed(cellText);
         // An earlier cell of the CSV may have brought this one to its value already.
-        if (PrinterUtf8(shown) == value) {
+        if (Utf8FromCp437(shown) == value) {
           mustStand.push_back({code, rowIndex, c, value, row.line});
           continue;
         }
@@ -347,7 +347,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
         EditField(work, context, editor, field.fieldCode, rowIndex, cellText, key);
         width = field.width;
         const std::string now =
-            PrinterUtf8(Trimmed(DisplayField(work, context, field.fieldCode, rowIndex, width)));
+            Utf8FromCp437(Trimmed(DisplayField(work, context, field.fieldCode, rowIndex, width)));
         if (!editor.Failure().empty()) {
           valueError(row.line, name + ": " + Quoted(value) + " " + editor.Failure());
         } else if (!SameCellValue(now, value)) {
@@ -371,7 +371,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
       const FieldDef& field = state.tables.Fields(
           cell.screenCode)[static_cast<size_t>(table.columns[cell.column].field)];
       int width = field.width;
-      const std::string now = PrinterUtf8(Trimmed(DisplayField(
+      const std::string now = Utf8FromCp437(Trimmed(DisplayField(
           work, MakeCodecContext(state, cell.screenCode), field.fieldCode, cell.row, width)));
       if (!SameCellValue(now, cell.value)) {
         valueError(cell.line, CellName(table, cell.row, static_cast<int>(cell.column)) + ": " +

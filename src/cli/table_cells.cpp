@@ -4,7 +4,7 @@
 
 #include "cli/options.h"
 #include "platform/definition_data.h"
-#include "platform/printer.h"
+#include "platform/cp437.h"
 #include "radio/cell_entry.h"
 #include "radio/channel_labels.h"
 #include "shell/status.h"
@@ -108,7 +108,7 @@ std::vector<std::string> DiffImages(ProgramState& state, const MemoryImage& a,
                                     const MemoryImage& b) {
   std::vector<std::string> lines;
   if (a.Raw() == b.Raw()) return lines;
-  auto quoted = [](const std::string& cell) { return "\"" + PrinterUtf8(cell) + "\""; };
+  auto quoted = [](const std::string& cell) { return "\"" + Utf8FromCp437(cell) + "\""; };
   for (int code = kFirstTableCode; code <= kLastTableCode; ++code) {
     state.image = a;
     const ScreenTable before = RenderScreen(state, code);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace sw7240 {
 
@@ -38,5 +40,12 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint);
 // A plain ASCII stand-in, for terminals whose locale cannot show Unicode: box-drawing
 // characters become '+', '-' and '|', shades and blocks '#', other non-ASCII '?'.
 char Cp437ToAscii(uint8_t ch);
+
+// Code page 437 text as UTF-8, for printers and exported files. Bytes below 0x80 stay ASCII:
+// the PC glyphs of the control codes are for the screen only.
+std::string Utf8FromCp437(std::string_view cp437);
+// UTF-8 text, such as the definition data, as code page 437. Characters that code page 437
+// lacks, and broken sequences, become "?".
+std::string Cp437FromUtf8(std::string_view utf8);
 
 }  // namespace sw7240

@@ -2,24 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
-
 namespace sw7240 {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // True when a printer-state-reasons keyword is at the error level: IPP gives errors the
 // suffix "-error" or no suffix at all; "-warning" and "-report" do not stop a job.
@@ -28,18 +13,6 @@ bool IsErrorReason(std::string_view reason) {
 }
 
 }  // namespace
-
-std::string PrinterUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char ch : cp437) {
-    const auto byte = static_cast<uint8_t>(ch);
-    // Below 0x80 the text is ASCII as it stands; the table's PC glyphs for control codes are
-    // for the screen.
-    AppendUtf8(out, byte < 0x80 ? static_cast<char32_t>(byte) : kCp437ToUnicode[byte]);
-  }
-  return out;
-}
 
 int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting) {
   if (!found) return 68;

@@ -42,7 +42,4 @@ std::unique_ptr<Printer> MakePrinterFor(const char* setting);
 // printer-is-accepting-jobs. 0 when a job may be sent.
 int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting);
 
-// Code page 437 text as UTF-8.
-std::string PrinterUtf8(std::string_view cp437);
-
 }  // namespace sw7240

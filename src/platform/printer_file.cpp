@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos_files.h"
+#include "platform/cp437.h"
 #include "platform/printer.h"
 
 namespace sw7240 {
@@ -38,7 +39,7 @@ class FilePrinter final : public Printer {
 
   int WriteLine(std::string_view line) override {
     if (fd_ < 0) return 68;
-    std::string bytes = PrinterUtf8(line);
+    std::string bytes = Utf8FromCp437(line);
     bytes += "\r\n";
     size_t done = 0;
     while (done < bytes.size()) {

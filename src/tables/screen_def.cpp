@@ -48,30 +48,6 @@ std::string ToAsciiFrame(std::string_view text) {
   return out;
 }
 
-std::string Cp437FromUtf8(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
-    size_t n = 1;
-    for (; n < length && i + n < text.size(); ++n) {
-      const auto next = static_cast<uint8_t>(text[i + n]);
-      if ((next & 0xC0) != 0x80) break;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    const std::optional<uint8_t> translated =
-        n == length && length > 1 ? Cp437FromUnicode(code) : std::nullopt;
-    out.push_back(static_cast<char>(translated.value_or('?')));
-    i += n;
-  }
-  return out;
-}
-
 StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDisplay) {
   StoredDefinition stored;
   ScreenDef& def = stored.def;

@@ -86,9 +86,6 @@ struct TableSet {
 
 // Box-drawing characters of code page 437 replaced by "+", "-" and "|"; same length.
 std::string ToAsciiFrame(std::string_view text);
-// The definition data is kept as UTF-8; the screens hold code page 437. Characters that
-// code page 437 lacks, and broken sequences, become "?".
-std::string Cp437FromUtf8(std::string_view text);
 
 class DefinitionReader;
 

@@ -48,5 +48,19 @@ TEST(Cp437Test, AsciiStandIns) {
   }
 }
 
+TEST(Cp437Test, Utf8FromCp437KeepsAsciiAndTranslatesCodePage437) {
+  EXPECT_EQ(Utf8FromCp437("A+-|"), "A+-|");
+  EXPECT_EQ(Utf8FromCp437("\xC9\xCD\xBB"), "╔═╗");
+  EXPECT_EQ(Utf8FromCp437("\xF8\x80\xFF"), "°Ç\u00A0");
+}
+
+TEST(Cp437Test, Cp437FromUtf8TranslatesFrameCharactersAndMarksOthers) {
+  EXPECT_EQ(Cp437FromUtf8("a║b"), "a\xBA" "b");
+  EXPECT_EQ(Cp437FromUtf8("é"), "\x82");
+  EXPECT_EQ(Cp437FromUtf8("€"), "?");
+  EXPECT_EQ(Cp437FromUtf8("\xE2\x95"), "?");  // cut short
+  EXPECT_EQ(Cp437FromUtf8("\x80x"), "?x");
+}
+
 }  // namespace
 }  // namespace sw7240

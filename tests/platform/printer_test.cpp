@@ -46,12 +46,6 @@ TEST(CupsStateError, MapsDestinationStateToPrinterErrors) {
   }
 }
 
-TEST(PrinterUtf8, KeepsAsciiAndTranslatesCodePage437) {
-  EXPECT_EQ(PrinterUtf8("A+-|"), "A+-|");
-  EXPECT_EQ(PrinterUtf8("\xC9\xCD\xBB"), "╔═╗");
-  EXPECT_EQ(PrinterUtf8("\xF8\x80\xFF"), "°Ç\u00A0");
-}
-
 class FilePrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -146,13 +146,5 @@ TEST(ToAsciiFrameTest, ColorDisplayZeroReadsAsciiFramesAndRows) {
   EXPECT_EQ(color.Screen(64).frameLines[1].substr(0, 3), Cp("╔[U"));
 }
 
-TEST(Cp437FromUtf8Test, TranslatesFrameCharactersAndMarksOthers) {
-  EXPECT_EQ(Cp437FromUtf8("a║b"), "a\xBA" "b");
-  EXPECT_EQ(Cp437FromUtf8("é"), "\x82");
-  EXPECT_EQ(Cp437FromUtf8("€"), "?");
-  EXPECT_EQ(Cp437FromUtf8("\xE2\x95"), "?");  // cut short
-  EXPECT_EQ(Cp437FromUtf8("\x80x"), "?x");
-}
-
 }  // namespace
 }  // namespace sw7240

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/definition_data.h"
 #include "radio/channel_labels.h"
 #include "support/fakes.h"
