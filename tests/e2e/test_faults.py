@@ -15,7 +15,8 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from tmux_screen import Checks, TmuxServer, press, program_under_test, read, shows, status_row  # noqa: E402
+from tmux_screen import (Checks, TmuxServer, press, program_under_test, read, shows,  # noqa: E402
+                         status_row, wait_until)
 
 args, binary, simulator = program_under_test(argparse.ArgumentParser())
 source = os.path.normpath(os.path.join(here, "..", ".."))
@@ -28,6 +29,12 @@ check, failures = checks.check, checks.failures
 def open_menu(pane, hot, item):
     press(pane, "Escape", shows("TOP MENU"), "the menu bar")
     press(pane, hot, shows(item), "the pull-down with " + item)
+
+
+def under_way(pane, progress):
+    """Watches row 25 for the progress of a transfer, without waiting for the screen to settle
+    (it changes with every block)."""
+    return wait_until(lambda: any(progress in r for r in pane.rows()[24:25]), timeout=30)
 
 
 def gave_terminal_back(pane, name, expected_status):
@@ -141,7 +148,7 @@ def line_goes_away(server, work):
         press(pane, "r", shows("RS-232C Port"), "the port box")
         press(pane, "3", lambda rows: not any("RS-232C Port" in r for r in rows), "port 3 chosen")
         pane.keys("i")
-        pane.wait_for(lambda rows: "Receiving oooo" in rows[24], "a Clone In under way")
+        check(under_way(pane, "Receiving oooo"), "a Clone In on port 3 never got under way")
         killed.proc.kill()
         started = time.monotonic()
         rows = pane.wait_for(status_row("ERROR:"), "the error after the simulator died", timeout=30)
@@ -166,7 +173,7 @@ def signals_mid_transfer(server, work):
             open_menu(pane, "c", " Clone In ")
             pane.keys("i")
         for (name, sig), pane in zip(cases, panes):
-            pane.wait_for(lambda rows: "Receiving oo" in rows[24], name + ": a Clone In under way")
+            check(under_way(pane, "Receiving oo"), name + ": the Clone In never got under way")
             os.kill(pane.program_pid(), sig)
         for (name, sig), pane in zip(cases, panes):
             gave_terminal_back(pane, name + " during Clone In", 128 + sig)
