@@ -7,7 +7,7 @@
 #include "cli/csv.h"
 #include "cli/options.h"
 #include "platform/cp437.h"
-#include "radio/cell_entry.h"
+#include "platform/text.h"
 #include "shell/keys.h"
 #include "tables/table_view.h"
 

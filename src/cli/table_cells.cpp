@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "cli/options.h"
-#include "platform/definition_data.h"
 #include "platform/cp437.h"
-#include "radio/cell_entry.h"
+#include "platform/definition_data.h"
+#include "platform/text.h"
 #include "radio/channel_labels.h"
 #include "shell/status.h"
 #include "tables/table_view.h"

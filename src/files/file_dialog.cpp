@@ -7,7 +7,7 @@
 #include "files/dos_services.h"
 #include "menu/menu_draw.h"
 #include "platform/dos_files.h"
-#include "radio/cell_entry.h"
+#include "platform/text.h"
 #include "shell/keys.h"
 #include "shell/read_key.h"
 #include "shell/status.h"

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/text.h"
+
 namespace sw7240 {
 namespace {
 
@@ -64,25 +66,6 @@ long long RoundHalfEven(long long n, long long d) {
   const long long twiceRest = 2 * (m % d);
   if (twiceRest > d || (twiceRest == d && q % 2 == 1)) ++q;
   return negative ? -q : q;
-}
-
-std::string RightAligned(std::string_view text, int width) {
-  if (width <= 0) return {};
-  const std::string padded = std::string(static_cast<size_t>(width), ' ') + std::string(text);
-  return padded.substr(padded.size() - static_cast<size_t>(width));
-}
-
-std::string Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::string UpperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 int ReadSigned16(const MemoryImage& image, int address) {

@@ -1,5 +1,5 @@
 // Small pieces shared by the cell families: the keys an edit ends with, the one parser for
-// numbers typed into an entry field, and the byte and text helpers of the stored values.
+// numbers typed into an entry field, and the helpers that read and write stored values.
 #pragma once
 
 #include <optional>
@@ -46,12 +46,6 @@ std::optional<EntryNumber> ParseEntryNumber(std::string_view entry, const Number
 
 // n / d rounded to the nearest integer, ties to even; d > 0.
 long long RoundHalfEven(long long n, long long d);
-
-// The last `width` characters of `width` blanks followed by text.
-std::string RightAligned(std::string_view text, int width);
-// Text without leading and trailing blanks.
-std::string Trimmed(std::string_view text);
-std::string UpperCased(std::string_view text);
 
 // Two bytes, low byte first, as a signed 16-bit value.
 int ReadSigned16(const MemoryImage& image, int address);

@@ -1,5 +1,6 @@
 #include <cctype>
 
+#include "platform/text.h"
 #include "radio/codec.h"
 
 namespace sw7240 {
@@ -38,14 +39,11 @@ std::string FormatFixedPoint(const std::string& number, int w, int f, char separ
     fractionPart.erase(last == std::string::npos ? 0 : last + 1);
     if (!fractionPart.empty() && fractionPart.find(separator) != std::string::npos) return {};
   } else {
-    const size_t b = number.find_first_not_of(' ');
-    const size_t e = number.find_last_not_of(' ');
-    integerPart = b == std::string::npos ? std::string() : number.substr(b, e - b + 1);
+    integerPart = Trimmed(number);
     fractionPart = "0";
   }
   if (integerPart.empty()) integerPart = "0";
-  std::string padded = std::string(static_cast<size_t>(w > 0 ? w : 0), ' ') + integerPart;
-  std::string result = padded.substr(padded.size() - static_cast<size_t>(w > 0 ? w : 0));
+  std::string result = RightAligned(integerPart, w);
   if (f > 0) {
     result.push_back(separator);
     result +=

@@ -1,5 +1,6 @@
 // The COMMON screen: one setting per row of its two tables, each a kind of cell (on/off
 // choice, short value list, number entry, ...) over an address and its bits.
+#include "platform/text.h"
 #include "radio/cell_entry.h"
 #include "radio/codec.h"
 

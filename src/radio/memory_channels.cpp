@@ -3,6 +3,7 @@
 // carry a check byte that makes the four bytes add up to 255.
 #include <iterator>
 
+#include "platform/text.h"
 #include "radio/cell_entry.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"

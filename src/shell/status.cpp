@@ -1,9 +1,9 @@
 #include "shell/status.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/definition_data.h"
+#include "platform/text.h"
 
 namespace sw7240 {
 
@@ -42,9 +42,7 @@ void WriteStatusRow(ProgramState& state, int foreground, int background, std::st
 }
 
 void ShowFileStatus(ProgramState& state) {
-  std::string name = state.currentFileName;
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ShowStatus(state, name);
+  ShowStatus(state, UpperCased(state.currentFileName));
 }
 
 void ShowStatus(ProgramState& state, std::string_view text) {

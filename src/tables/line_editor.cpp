@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text.h"
 #include "shell/keys.h"
 #include "shell/read_key.h"
 
@@ -12,14 +13,7 @@ namespace {
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-std::string Stripped(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  std::string out = s.substr(b, e - b + 1);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
+std::string Stripped(std::string_view s) { return UpperCased(Trimmed(s)); }
 
 bool IsEditingKey(const std::string& key) {
   return key == KeyEsc || key == KeyEnter || key == KeyHome || key == KeyInsert ||
@@ -164,8 +158,7 @@ std::string ChooseOption(ProgramState& state, const std::string& options, std::s
     if (p > lastOption) p = 1;
     value = OptionAt(options, p, w);
   } else if (key.size() == 1 && key[0] != '\0') {
-    std::string upperOptions = options;
-    for (char& c : upperOptions) c = Upper(c);
+    const std::string upperOptions = UpperCased(options);
     const size_t at = upperOptions.find(Upper(key[0]));
     if (at != std::string::npos && w == 1) {
       value = std::string(1, options[at]);

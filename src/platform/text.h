@@ -1,0 +1,16 @@
+// Small text helpers for the fixed-width, blank-padded texts of screens, files and tables.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sw7240 {
+
+// Text without leading and trailing blanks.
+std::string Trimmed(std::string_view text);
+// ASCII letters in upper case; other bytes (code page 437 letters too) as they are.
+std::string UpperCased(std::string_view text);
+// The last `width` characters of `width` blanks followed by text.
+std::string RightAligned(std::string_view text, int width);
+
+}  // namespace sw7240
