@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<std::string_view, 9> kScreenNames = {
     "memory", "wx", "int", "usa", "int-private", "usa-private", "int-free", "usa-free", "common"};
 
-struct ActionSpec {
+struct KnownAction {
   std::string_view name;
   CliAction action;
   int operands;
@@ -20,7 +20,7 @@ struct ActionSpec {
   std::string_view explanation;
 };
 
-constexpr ActionSpec kActions[] = {
+constexpr KnownAction kActions[] = {
     {"--check", CliAction::kCheck, 1, "FILE.QLX",
      "read the clone data file with every format check; exit 0 when it loads completely"},
     {"--show", CliAction::kShow, 1, "FILE.QLX",
@@ -41,7 +41,7 @@ constexpr ActionSpec kActions[] = {
 
 constexpr unsigned Bit(CliAction action) { return 1u << static_cast<unsigned>(action); }
 
-struct ModifierSpec {
+struct KnownModifier {
   std::string_view name;
   bool takesValue;
   std::string_view valueText;
@@ -49,7 +49,7 @@ struct ModifierSpec {
   std::string_view explanation;
 };
 
-constexpr ModifierSpec kModifiers[] = {
+constexpr KnownModifier kModifiers[] = {
     {"--screen", true, "NAME", Bit(CliAction::kShow) | Bit(CliAction::kExport),
      "one screen only (names below); every screen when left out"},
     {"--csv", true, "OUT.CSV", Bit(CliAction::kExport),
@@ -80,7 +80,7 @@ constexpr UsageLine kUsageLines[] = {
 };
 
 // Appends "  left  explanation" with the explanation wrapped to 79 columns.
-void AppendEntry(std::string& text, std::string left, std::string_view explanation) {
+void AppendEntry(std::string& text, const std::string& left, std::string_view explanation) {
   constexpr size_t kIndent = 24;
   constexpr size_t kWidth = 79;
   text += "  " + left;
@@ -121,8 +121,8 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-const ActionSpec* FindAction(CliAction action) {
-  for (const ActionSpec& known : kActions) {
+const KnownAction* FindAction(CliAction action) {
+  for (const KnownAction& known : kActions) {
     if (known.action == action) return &known;
   }
   return nullptr;
@@ -178,21 +178,21 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
-    const ActionSpec* actionSpec = nullptr;
-    for (const ActionSpec& known : kActions) {
-      if (known.name == name) actionSpec = &known;
+    const KnownAction* knownAction = nullptr;
+    for (const KnownAction& known : kActions) {
+      if (known.name == name) knownAction = &known;
     }
-    if (actionSpec != nullptr) {
+    if (knownAction != nullptr) {
       if (equals != std::string::npos) return fail(name + " takes no value after \"=\"");
       if (action) return fail(actionName + " and " + name + " cannot be used together");
-      action = actionSpec->action;
+      action = knownAction->action;
       actionName = name;
       parse.options.action = *action;
       parse.hasAction = true;
       continue;
     }
-    const ModifierSpec* modifier = nullptr;
-    for (const ModifierSpec& known : kModifiers) {
+    const KnownModifier* modifier = nullptr;
+    for (const KnownModifier& known : kModifiers) {
       if (known.name == name) modifier = &known;
     }
     if (modifier == nullptr) return fail("unknown option " + name);
@@ -239,9 +239,9 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
         "--clone-in, --clone-out, --help or --version");
   }
   options.action = *action;
-  const ActionSpec& known = *FindAction(*action);
+  const KnownAction& known = *FindAction(*action);
   for (const std::string& name : given) {
-    for (const ModifierSpec& modifier : kModifiers) {
+    for (const KnownModifier& modifier : kModifiers) {
       if (modifier.name == name && (modifier.actions & Bit(*action)) == 0) {
         return fail(name + " does not go with " + actionName);
       }
@@ -289,11 +289,11 @@ std::string HelpText() {
   auto entry = [&text](std::string left, std::string_view explanation) {
     AppendEntry(text, std::move(left), explanation);
   };
-  for (const ActionSpec& known : kActions) {
+  for (const KnownAction& known : kActions) {
     entry(std::string(known.name) + (known.operands ? " " + std::string(known.operandText) : ""),
           known.explanation);
   }
-  for (const ModifierSpec& modifier : kModifiers) {
+  for (const KnownModifier& modifier : kModifiers) {
     entry(std::string(modifier.name) +
               (modifier.takesValue ? " " + std::string(modifier.valueText) : ""),
           modifier.explanation);

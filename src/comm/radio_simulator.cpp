@@ -19,7 +19,8 @@ bool FromProgram(const ClassifiedFrame& frame, unsigned char command) {
 
 }  // namespace
 
-RadioSimulator::RadioSimulator(MemoryImage memory, RadioFaults faults, std::string modelId)
+RadioSimulator::RadioSimulator(MemoryImage memory, RadioFaults faults,
+                               const std::string& modelId)
     : memory_(std::move(memory)), faults_(faults) {
   // The request carries the model identification as the frames module builds it.
   const Bytes request = RequestFrame(kCloneInRequest, modelId, "");

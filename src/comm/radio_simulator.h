@@ -24,7 +24,8 @@ struct RadioFaults {
 
 class RadioSimulator {
  public:
-  RadioSimulator(MemoryImage memory, RadioFaults faults, std::string modelId = "1428" "0001");
+  RadioSimulator(MemoryImage memory, RadioFaults faults,
+                 const std::string& modelId = "1428" "0001");
 
   // Takes bytes the program sent; gives the bytes that come back on the line.
   std::string Receive(std::string_view bytes);
