@@ -57,6 +57,19 @@ std::string WithoutPadding(const std::string& s) {
   return out;
 }
 
+// A stream on a copy of fd, closed with the stream; nullptr (errno set) when either fails.
+FILE* StreamOnCopy(int fd, const char* mode) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  FILE* stream = fdopen(copy, mode);
+  if (stream == nullptr) {
+    const int error = errno;
+    close(copy);
+    errno = error;
+  }
+  return stream;
+}
+
 }  // namespace
 
 struct TtyTerminal::Curses {
@@ -114,8 +127,8 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   undo_.Push([this] { signals_.reset(); });
 
   // ncurses gets streams of its own, so that nothing else buffered on stdout mixes in.
-  curses_->out = fdopen(fcntl(outFd_, F_DUPFD_CLOEXEC, 0), "w");
-  curses_->in = fdopen(fcntl(inFd_, F_DUPFD_CLOEXEC, 0), "r");
+  curses_->out = StreamOnCopy(outFd_, "w");
+  curses_->in = StreamOnCopy(inFd_, "r");
   undo_.Push([this] {
     if (curses_->out) fclose(curses_->out);
     if (curses_->in) fclose(curses_->in);
