@@ -8,6 +8,7 @@
 #include "menu/menu_draw.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
+#include "radio/codec.h"
 #include "shell/keys.h"
 #include "shell/read_key.h"
 #include "shell/status.h"
@@ -297,8 +298,7 @@ int SelectFile(ProgramState& state, std::string& name) {
     }
   }
 
-  std::string allowed;
-  for (int c = 32; c <= 127; ++c) allowed.push_back(static_cast<char>(c));
+  const std::string allowed = PrintableCharacters();
 
   bool largeBox = false;
   int result = 1;

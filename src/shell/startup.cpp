@@ -132,10 +132,11 @@ void StartUp(ProgramState& state, const std::string& commandLine) {
     }
   }
   screen.ClearWorkArea();
-  state.menuPath = "61";
-  BuildScreenLines(state, 61);
-  FillScreenLines(state, 61);
-  DrawTableWindow(state, 61);
+  state.menuPath = state.homePath;
+  const int home = LastPathCode(state.homePath);
+  BuildScreenLines(state, home);
+  FillScreenLines(state, home);
+  DrawTableWindow(state, home);
 }
 
 int RunProgram(ProgramState& state, const std::string& commandLine) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/text.h"
+#include "radio/codec.h"
 #include "shell/keys.h"
 #include "shell/read_key.h"
 
@@ -166,8 +167,7 @@ std::string ChooseOption(ProgramState& state, const std::string& options, std::s
       std::string typed;
       int cursor = 0;
       std::string next = key;
-      std::string allowed;
-      for (int c = 32; c <= 127; ++c) allowed.push_back(static_cast<char>(c));
+      const std::string allowed = PrintableCharacters();
       do {
         int scroll = 1;
         screen.MoveCursor(row, column);
