@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
 #include "shell/keys.h"
 
 namespace sw7240 {
@@ -9,16 +10,6 @@ namespace sw7240 {
 namespace {
 
 bool IsCommandLetter(char c) { return c >= 'a' && c <= 'z'; }
-
-// The value of the decimal digits a two-character parameter starts with; 0 when none.
-int NumberParameter(std::string_view token, size_t first) {
-  int value = 0;
-  for (size_t i = first; i < first + 2 && i < token.size(); ++i) {
-    if (token[i] < '0' || token[i] > '9') break;
-    value = value * 10 + (token[i] - '0');
-  }
-  return value;
-}
 
 std::string TwoDigits(int n) {
   char text[16];
@@ -28,6 +19,24 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
+int PathCode(std::string_view path, size_t position) {
+  int value = 0;
+  for (size_t i = position; i < position + 2 && i < path.size(); ++i) {
+    if (path[i] < '0' || path[i] > '9') break;
+    value = value * 10 + (path[i] - '0');
+  }
+  return value;
+}
+
+int LastPathCode(std::string_view path) {
+  return PathCode(path, path.size() >= 2 ? path.size() - 2 : 0);
+}
+
+void DropLastCode(std::string& path, std::string_view homePath) {
+  path.resize(path.size() >= 2 ? path.size() - 2 : 0);
+  if (path.empty()) path = homePath;
+}
+
 std::string MenuKeyToken(std::string_view key) {
   if (key == KeyUp || key == KeyCtrlE) return "^U";
   if (key == KeyDown || key == KeyCtrlX) return "^D";
@@ -36,11 +45,7 @@ std::string MenuKeyToken(std::string_view key) {
   if (key == KeyEsc) return "^Q";
   if (key == KeyEnter) return "^E";
   if (!key.empty() && key[0] == '\0') return "";
-  std::string token(key);
-  for (char& c : token) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return token;
+  return UpperCased(key);
 }
 
 std::string LookUpKeyToken(std::string_view token, const MenuDef& menu) {
@@ -64,8 +69,8 @@ CommandEffect RunCommandToken(std::string_view token, MenuDef& menu, std::string
   const std::string_view body =
       !token.empty() && token.back() == ':' ? token.substr(0, token.size() - 1) : token;
   if (body.empty()) return effect;
-  const int aa = NumberParameter(body, 1);
-  const int bb = NumberParameter(body, 3);
+  const int aa = PathCode(body, 1);
+  const int bb = PathCode(body, 3);
   // c and j take their two characters as they are; a token too short to hold both does
   // nothing, as a code of one character would break the path's pairs.
   const bool hasCode = body.size() >= 3;
@@ -88,8 +93,7 @@ CommandEffect RunCommandToken(std::string_view token, MenuDef& menu, std::string
       if (hasCode) menuPath = body.substr(1, 2);
       break;
     case 'r':
-      menuPath.resize(menuPath.size() >= 2 ? menuPath.size() - 2 : 0);
-      if (menuPath.empty()) menuPath = homePath;
+      DropLastCode(menuPath, homePath);
       break;
     case 'h':
       effect.helpTopic = aa;

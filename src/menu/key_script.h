@@ -21,6 +21,14 @@ namespace sw7240 {
 
 inline constexpr int kMaxTokensPerKey = 256;
 
+// The value of the two characters at `position` (0-based) of a menu path or a token: the
+// decimal digits they start with, 0 when none.
+int PathCode(std::string_view path, size_t position);
+// The value of the path's last two characters.
+int LastPathCode(std::string_view path);
+// Closes the path's innermost level; an emptied path falls back on homePath.
+void DropLastCode(std::string& path, std::string_view homePath);
+
 // The token name of a key: "^U" up, "^D" down, "^R" right, "^L" left (arrows and Ctrl+E,
 // Ctrl+X, Ctrl+D, Ctrl+S), "^Q" Esc, "^E" Enter; "" for any other extended key; any other key
 // upper-cased.

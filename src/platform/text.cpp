@@ -1,7 +1,5 @@
 #include "platform/text.h"
 
-#include <cctype>
-
 namespace sw7240 {
 
 std::string Trimmed(std::string_view text) {
@@ -13,7 +11,10 @@ std::string Trimmed(std::string_view text) {
 
 std::string UpperCased(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Not std::toupper: under an 8-bit locale it would change code page 437 letters too.
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return upper;
 }
 

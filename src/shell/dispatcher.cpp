@@ -6,6 +6,7 @@
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "files/file_dialog.h"
+#include "menu/key_script.h"
 #include "menu/menu_draw.h"
 #include "menu/menus.h"
 #include "platform/terminal.h"
@@ -26,13 +27,6 @@ void CloseAllMenus(ProgramState& state) {
   std::string table = state.menuPath.substr(0, 2);
   if (table.size() < 2 || !IsTableCode(PathCode(table, 0))) table = state.homePath;
   state.menuPath = table;
-}
-
-// Closes the innermost level; an emptied path falls back on HomePath.
-void DropLastCode(ProgramState& state) {
-  std::string& path = state.menuPath;
-  path.resize(path.size() >= 2 ? path.size() - 2 : 0);
-  if (path.empty()) path = state.homePath;
 }
 
 // Acts on the last code of the path; true when the step is over.
@@ -87,12 +81,12 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
       return true;
     case 41:  // Print Current: the Print pull-down stays open
       actions.printCurrent(state);
-      DropLastCode(state);
+      DropLastCode(state.menuPath, state.homePath);
       return true;
     default:
       // A code nothing runs (only a malformed script makes one): drop it, as a command
       // that has finished, so the next turn waits for a key instead of meeting it again.
-      DropLastCode(state);
+      DropLastCode(state.menuPath, state.homePath);
       return true;
   }
 }
@@ -141,19 +135,6 @@ DispatchActions ProgramActions() {
   a.fillScreenLines = FillScreenLines;
   a.drawTableWindow = DrawTableWindow;
   return a;
-}
-
-int PathCode(const std::string& path, size_t position) {
-  int value = 0;
-  for (size_t i = position; i < position + 2 && i < path.size(); ++i) {
-    if (path[i] < '0' || path[i] > '9') break;
-    value = value * 10 + (path[i] - '0');
-  }
-  return value;
-}
-
-int LastPathCode(const std::string& path) {
-  return PathCode(path, path.size() >= 2 ? path.size() - 2 : 0);
 }
 
 void DispatchStep(ProgramState& state) { DispatchStep(state, ProgramActions()); }

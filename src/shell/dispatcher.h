@@ -33,12 +33,6 @@ struct DispatchActions {
 
 DispatchActions ProgramActions();
 
-// The value of the two characters at `position` (0-based) of a path: the decimal digits they
-// start with, 0 when none.
-int PathCode(const std::string& path, size_t position);
-// The value of the path's last two characters.
-int LastPathCode(const std::string& path);
-
 // One turn of the main loop. Quit throws EndProgram{0}.
 void DispatchStep(ProgramState& state);
 void DispatchStep(ProgramState& state, const DispatchActions& actions);

@@ -7,6 +7,7 @@
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "files/split_path.h"
+#include "menu/key_script.h"
 #include "menu/menus.h"
 #include "platform/clock.h"
 #include "platform/definition_data.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "menu/key_script.h"
 #include "menu/menus.h"
 #include "platform/terminal.h"
 #include "shell/keys.h"
