@@ -44,7 +44,7 @@ class Browser {
   std::string Run();
 
  private:
-  const FieldDef& Current() const {
+  FieldDef& Current() {
     return fields_[static_cast<size_t>(std::clamp(def_.cursorField, 1, FieldCount()) - 1)];
   }
   int FieldCount() const { return std::max(1, static_cast<int>(fields_.size())); }
@@ -71,23 +71,19 @@ void Browser::HighlightCurrent() {
 
 void Browser::ReprintCursorLine() {
   state_.screen.SetColor(7, 0);
-  const int row = def_.cursorLine + RowOffset();
-  if (row < 1 || row > kWorkRows) return;
-  std::string text = VisibleLine(def_, ScreenLine(state_, def_.cursorLine));
-  text.resize(std::min(text.size(), static_cast<size_t>(kScreenColumns - def_.windowColumn + 1)));
-  state_.screen.MoveCursor(row, def_.windowColumn);
-  state_.screen.Write(text);
+  PrintInWorkArea(state_.screen, def_.cursorLine + RowOffset(), def_.windowColumn,
+                  VisibleLine(def_, ScreenLine(state_, def_.cursorLine)));
 }
 
 void Browser::Redisplay(FieldDef& field, const CodecContext& context) {
   int width = field.width;
   const std::string text = DisplayField(state_.image, context, field.fieldCode, RowIndex(), width);
-  field.width = std::clamp(width, 0, std::max(0, kLineWidth - field.column + 1));
+  field.width = WidthInLine(field, width);
   WriteLineCell(state_, def_.cursorLine, field.column, field.width, text);
 }
 
 void Browser::Edit(const std::string& key) {
-  FieldDef& field = fields_[static_cast<size_t>(std::clamp(def_.cursorField, 1, FieldCount()) - 1)];
+  FieldDef& field = Current();
   std::string text = CellText(ScreenLine(state_, def_.cursorLine), field.column, field.width);
   // A cell of "-" only does not apply to this row.
   if (text.empty() || text.find_first_not_of('-') == std::string::npos) {

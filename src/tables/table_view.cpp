@@ -10,19 +10,18 @@ namespace {
 
 std::string Blank() { return std::string(kLineWidth, ' '); }
 
-// Keeps a width the codec handed back inside the line.
-int ClampWidth(const FieldDef& field, int width) {
+}  // namespace
+
+int WidthInLine(const FieldDef& field, int width) {
   return std::clamp(width, 0, std::max(0, kLineWidth - field.column + 1));
 }
 
-void PrintAt(VirtualScreen& screen, int row, int column, std::string text) {
+void PrintInWorkArea(VirtualScreen& screen, int row, int column, std::string text) {
   if (row < 1 || row > kWorkRows || column < 1 || column > kScreenColumns) return;
   text.resize(std::min(text.size(), static_cast<size_t>(kScreenColumns - column + 1)));
   screen.MoveCursor(row, column);
   screen.Write(text);
 }
-
-}  // namespace
 
 void LoadTableScreens(ProgramState& state) {
   TableSet loaded = ReadTableSet(DefinitionTableText("screens"), state.colorDisplay);
@@ -104,7 +103,7 @@ void FillScreenLines(ProgramState& state, int screenCode) {
       width = field.width;
       texts.push_back(DisplayField(state.image, context, field.fieldCode, r - 1, width));
     }
-    field.width = ClampWidth(field, width);
+    field.width = WidthInLine(field, width);
     for (int r = 1; r <= def.rowCount; ++r) {
       WriteLineCell(state, h + r, field.column, field.width, texts[static_cast<size_t>(r - 1)]);
     }
@@ -116,12 +115,12 @@ void DrawTableWindow(ProgramState& state, int screenCode) {
   VirtualScreen& screen = state.screen;
   const int h = def.headerLines;
   for (int j = 1; j <= h; ++j) {
-    PrintAt(screen, def.windowRow + j - 1, def.windowColumn,
+    PrintInWorkArea(screen, def.windowRow + j - 1, def.windowColumn,
             VisibleLine(def, ScreenLine(state, j)));
   }
   const int last = std::min(def.firstLine + def.windowDepth, ScreenLineCount(state));
   for (int line = def.firstLine + h; line <= last; ++line) {
-    PrintAt(screen, def.windowRow + line - def.firstLine, def.windowColumn,
+    PrintInWorkArea(screen, def.windowRow + line - def.firstLine, def.windowColumn,
             VisibleLine(def, ScreenLine(state, line)));
   }
 }

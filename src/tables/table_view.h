@@ -25,6 +25,9 @@ void BuildScreenLines(ProgramState& state, int screenCode);
 void FillScreenLines(ProgramState& state, int screenCode);
 // Prints the header lines and the data lines in view, in the current drawing colour.
 void DrawTableWindow(ProgramState& state, int screenCode);
+// Prints text at (row, column) of the work area, cut at the screen's right edge; nothing
+// when the place lies outside the work area.
+void PrintInWorkArea(VirtualScreen& screen, int row, int column, std::string text);
 
 // Number of lines in ScreenLines (1-based: lines 1 to this).
 int ScreenLineCount(const ProgramState& state);
@@ -32,6 +35,8 @@ int ScreenLineCount(const ProgramState& state);
 std::string ScreenLine(const ProgramState& state, int index);
 // What the window shows of a line: its frozen part, then the scrolled part.
 std::string VisibleLine(const ScreenDef& def, const std::string& line);
+// A width the codec handed back for the field, kept inside the line.
+int WidthInLine(const FieldDef& field, int width);
 // Writes `text` over positions column .. column + width - 1 of line `index` (padded or cut).
 void WriteLineCell(ProgramState& state, int index, int column, int width, const std::string& text);
 
