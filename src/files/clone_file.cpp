@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/terminal.h"
+#include "platform/text.h"
 #include "shell/status.h"
 
 namespace sw7240 {
@@ -40,12 +41,6 @@ std::string HexField(int value, size_t width) {
   std::string out(width, '0');
   for (size_t i = width; i-- > 0 && value > 0; value >>= 4) out[i] = kDigits[value & 15];
   return out;
-}
-
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 void ShowProgress(ProgramState& state, std::string_view text) {
@@ -111,7 +106,7 @@ int CloneFileDecoder::Finish() {
 }
 
 void CloneFileDecoder::TakeLine(std::string_view raw) {
-  const std::string_view line = TrimSpaces(raw);
+  const std::string_view line = TrimmedView(raw);
   if (!headerSeen_) {
     if (line != header_) result_ = kIrregularFormat;
     headerSeen_ = true;

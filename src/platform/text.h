@@ -8,6 +8,8 @@ namespace sw7240 {
 
 // Text without leading and trailing blanks.
 std::string Trimmed(std::string_view text);
+// The same, as a view into the text.
+std::string_view TrimmedView(std::string_view text);
 // ASCII letters in upper case; other bytes (code page 437 letters too) as they are.
 std::string UpperCased(std::string_view text);
 // The last `width` characters of `width` blanks followed by text.

@@ -8,6 +8,7 @@ namespace {
 TEST(TextTest, TrimAlignAndUpperCase) {
   EXPECT_EQ(Trimmed("  a b  "), "a b");
   EXPECT_EQ(Trimmed("    "), "");
+  EXPECT_EQ(TrimmedView(" x "), "x");
   EXPECT_EQ(RightAligned("12", 4), "  12");
   EXPECT_EQ(RightAligned("12345", 3), "345");  // too long: the front is cut
   EXPECT_EQ(RightAligned("1", 0), "");
