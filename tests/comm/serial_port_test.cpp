@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace sw7240 {
 namespace {
 
@@ -116,10 +118,8 @@ TEST(SerialPortTest, ADeviceThatGoesAwayIsAnError) {
 }
 
 TEST(SerialPortTest, DevicesThatCannotBeOpened) {
-  char file[] = "/tmp/sw7240-serial-XXXXXX";
-  const int fd = mkstemp(file);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  test::TempDir dir;
+  const std::string file = dir.Write("plain-file", "");
   struct Case {
     std::string path;
     int speed;
@@ -137,7 +137,6 @@ TEST(SerialPortTest, DevicesThatCannotBeOpened) {
   }
   Pty pty;
   EXPECT_EQ(OpenSerialDevice(pty.path(), 4801).error, 57) << "a speed the line cannot run";
-  std::remove(file);
 }
 
 TEST(SerialPortTest, PortNumbersNameDevices) {
