@@ -8,7 +8,10 @@ namespace sw7240 {
 std::string ReadKey(ProgramState& state) {
   Terminal& terminal = state.terminal();
   terminal.Present(state.screen);
-  while (terminal.ReadKey(0)) {
+  // Keys typed ahead are lost, but not a Ctrl+C among them: the user asked to end, and a raw
+  // terminal sends no signal for it.
+  while (std::optional<std::string> ahead = terminal.ReadKey(0)) {
+    if (*ahead == KeyCtrlC) throw EndProgram{0};
   }
   for (;;) {
     std::optional<std::string> key = terminal.ReadKey(-1);
