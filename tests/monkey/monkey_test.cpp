@@ -25,6 +25,7 @@
 #include "comm/simulated_line.h"
 #include "files/clone_file.h"
 #include "files/dos_services.h"
+#include "menu/key_script.h"
 #include "platform/definition_data.h"
 #include "shell/dispatcher.h"
 #include "shell/keys.h"
