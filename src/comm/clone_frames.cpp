@@ -10,13 +10,6 @@ namespace {
 
 constexpr char Byte(unsigned char value) { return static_cast<char>(value); }
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<Bytes> ParseHexText(std::string_view text) {
@@ -24,8 +17,8 @@ std::optional<Bytes> ParseHexText(std::string_view text) {
   Bytes bytes;
   bytes.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = DigitValue(text[i]);
-    const int low = DigitValue(text[i + 1]);
+    const int high = HexDigitValue(text[i]);
+    const int low = HexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes.push_back(static_cast<char>(high * 16 + low));
   }
@@ -46,8 +39,8 @@ Bytes RequestFrame(unsigned char command, const std::string& modelCode,
   const std::string digits = modelCode + modelVersion;
   Bytes id;
   for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    const int high = DigitValue(digits[i]);
-    const int low = DigitValue(digits[i + 1]);
+    const int high = HexDigitValue(digits[i]);
+    const int low = HexDigitValue(digits[i + 1]);
     id.push_back(static_cast<char>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low)));
   }
   return ProgramFrame(command, id);

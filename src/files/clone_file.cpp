@@ -17,18 +17,11 @@ constexpr size_t kMaxLineLength = 1024;
 constexpr int kIrregularFormat = 78;
 constexpr int kNoFileLayer = 68;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Value of the leading hexadecimal digits of a text (0 when there are none).
 int LeadingHex(std::string_view text) {
   int value = 0;
   for (char c : text) {
-    const int digit = HexValue(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) break;
     value = value * 16 + digit;
   }
@@ -49,6 +42,13 @@ void ShowProgress(ProgramState& state, std::string_view text) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 std::string HexEncode(const Bytes& bytes) {
   std::string out;
@@ -118,7 +118,7 @@ void CloneFileDecoder::TakeLine(std::string_view raw) {
     return;
   }
   for (char c : line) {
-    if (HexValue(c) < 0) {
+    if (HexDigitValue(c) < 0) {
       result_ = kIrregularFormat;
       return;
     }

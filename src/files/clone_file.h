@@ -44,6 +44,8 @@ int WriteCloneFile(ProgramState& state, const std::string& name, const std::stri
 int OpenFileByMode(ProgramState& state, const std::string& name, const std::string& mode,
                    FileDescriptor& fd);
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
 // Two upper-case hexadecimal digits per byte.
 std::string HexEncode(const Bytes& bytes);
 // One byte per pair of digits (either case); an unpaired last character is ignored, and a
