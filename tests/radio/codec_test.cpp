@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "radio/channel_labels.h"
 #include "radio/scripted_cell_editor.h"
 
@@ -197,6 +199,42 @@ TEST(EditFieldTest, AnyKeyTouchesOnlyTheCellsBit) {
           ASSERT_EQ(image.Raw(), expected.Raw())
               << screen << " " << field << " " << row << " key " << int{key.back()};
         }
+      }
+    }
+  }
+}
+
+// The cell families of the MEMORY CHANNEL, COMMON and free channel screens keep addresses of
+// their own: the byte the resolver places each cell at must be one the cell shows.
+TEST(ResolveFieldTest, EachPlacedByteIsOneTheCellShows) {
+  const std::string labels = BuildChannelLabels();
+  // The time-out timer switched on, so that its count shows.
+  const MemoryImage base = test::With(test::BlankImage(), {{0x1A1, 0xFF}});
+  struct Table {
+    int code;
+    std::vector<int> fields;
+    int rows;
+  };
+  const Table tables[] = {
+      {61, {0, 2, 3, 4, 5, 7, 8, 9}, 16},
+      {69, {10, 20}, 13},
+      {67, {15, 16}, 24},
+      {68, {15, 16}, 24},
+  };
+  for (const Table& table : tables) {
+    const CodecContext context = Screen(table.code, labels);
+    for (int field : table.fields) {
+      for (int row = 0; row < table.rows; ++row) {
+        const ResolvedField r = ResolveField(context, field, row);
+        if (r.notApplicable) continue;
+        std::set<std::string> shown;
+        for (int value : {0x00, 0x01, 0x04, 0x10, 0x55, 0xAA, 0xFF}) {
+          int width = 10;
+          shown.insert(DisplayField(test::With(base, {{r.address, value}}), context, field, row,
+                                    width));
+        }
+        EXPECT_GT(shown.size(), 1u) << "screen " << table.code << " field " << field << " row "
+                                    << row << " address " << r.address;
       }
     }
   }
