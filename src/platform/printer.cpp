@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 namespace sw7240 {
 
 namespace {
@@ -13,6 +15,8 @@ bool IsErrorReason(std::string_view reason) {
 }
 
 }  // namespace
+
+std::string PrinterLineBytes(std::string_view line) { return Utf8FromCp437(line) + "\r\n"; }
 
 int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting) {
   if (!found) return 68;

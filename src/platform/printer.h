@@ -42,4 +42,7 @@ std::unique_ptr<Printer> MakePrinterFor(const char* setting);
 // printer-is-accepting-jobs. 0 when a job may be sent.
 int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting);
 
+// What every back end sends for one line: the text in UTF-8, then CR LF.
+std::string PrinterLineBytes(std::string_view line);
+
 }  // namespace sw7240

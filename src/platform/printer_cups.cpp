@@ -1,5 +1,4 @@
 // The printer as a CUPS destination: one job per print, the text sent as UTF-8 text/plain.
-#include "platform/cp437.h"
 #include "platform/printer.h"
 
 #ifdef SW7240_HAVE_CUPS
@@ -69,8 +68,7 @@ class CupsPrinter final : public Printer {
 
   int WriteLine(std::string_view line) override {
     if (job_ == 0) return 68;
-    std::string bytes = Utf8FromCp437(line);
-    bytes += "\r\n";
+    const std::string bytes = PrinterLineBytes(line);
     if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
       return 24;
     return 0;

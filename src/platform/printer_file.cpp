@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "platform/dos_files.h"
-#include "platform/cp437.h"
 #include "platform/printer.h"
 
 namespace sw7240 {
@@ -39,8 +38,7 @@ class FilePrinter final : public Printer {
 
   int WriteLine(std::string_view line) override {
     if (fd_ < 0) return 68;
-    std::string bytes = Utf8FromCp437(line);
-    bytes += "\r\n";
+    const std::string bytes = PrinterLineBytes(line);
     size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
