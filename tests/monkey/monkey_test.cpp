@@ -73,12 +73,17 @@ class KeyStream {
   KeyStream(uint32_t seed, long count) : rng_(seed), left_(count) {}
 
   bool Empty() const { return left_ <= 0; }
-  // Inside the file dialog Esc is rarer, so that files get chosen.
+  // In a table and the file dialog Esc is rarer, so that the cursor goes far and files get
+  // chosen.
   void SetCalm(bool calm) { calm_ = calm; }
   long Left() const { return left_; }
 
   std::string Next() {
     --left_;
+    if (burstLeft_ > 0) {
+      --burstLeft_;
+      return burst_;
+    }
     const int pick = Roll(100);
     if (pick < 14 && (!calm_ || Roll(5) == 0)) return std::string(KeyEsc);
     if (pick < 24) return std::string(KeyEnter);
@@ -86,7 +91,13 @@ class KeyStream {
       static const std::string_view moves[] = {KeyUp,    KeyDown,  KeyLeft,   KeyRight,
                                                KeyCtrlE, KeyCtrlX, KeyCtrlS,  KeyCtrlD,
                                                KeyHome,  KeyEnd,   KeyPageUp, KeyPageDown};
-      return std::string(moves[Roll(std::size(moves))]);
+      // Now and then a run of one move, so that the far rows and columns are reached.
+      std::string move(moves[Roll(std::size(moves))]);
+      if (Roll(6) == 0) {
+        burst_ = move;
+        burstLeft_ = 2 + Roll(20);
+      }
+      return move;
     }
     if (pick < 50) return std::string(KeySpace);
     if (pick < 54) return std::string(KeyBackspace);
@@ -121,6 +132,8 @@ class KeyStream {
   std::mt19937 rng_;
   long left_;
   bool calm_ = false;
+  std::string burst_;
+  int burstLeft_ = 0;
 };
 
 // A terminal whose keys come from the stream. Before every key it checks what the program
@@ -352,11 +365,21 @@ class MonkeyRun {
       progress_.fetch_add(1);
       ProgramState& s = *current;
       const std::string problem = Invariants(s, replaced, validBefore);
-      if (!replaced && s.image.Raw() != lastImage) ++visited_["(edits)"];
+      if (!replaced && s.image.Raw() != lastImage) {
+        ++visited_["(edits)"];
+        for (size_t i = 0; i < 3; ++i) {
+          const size_t at = static_cast<size_t>(kProtected[i] - s.image.ImageBase() - 1);
+          if (lastImage.size() == s.image.Raw().size() &&
+              lastImage.compare(at, 4, s.image.Raw(), at, 4) != 0) {
+            ++visited_["(edits of record " + std::to_string(i) + ")"];
+          }
+        }
+      }
       lastImage = s.image.Raw();
       replaced = false;
       ++visited_[s.menuPath];
-      keys_.SetCalm(LastPathCode(s.menuPath) == 11 || LastPathCode(s.menuPath) == 12);
+      keys_.SetCalm(s.menuPath.size() == 2 || LastPathCode(s.menuPath) == 11 ||
+                    LastPathCode(s.menuPath) == 12);
       for (size_t i = 0; i < 3; ++i) validBefore[i] = RecordValid(s.image, kProtected[i]);
       if (!problem.empty()) throw Broken{problem};
     };
@@ -475,7 +498,7 @@ class MonkeyRun {
 };
 
 TEST(MonkeyTest, RandomKeysNeverBreakTheProgram) {
-  const long keys = EnvNumber("SW7240_MONKEY_KEYS", 3000);
+  const long keys = EnvNumber("SW7240_MONKEY_KEYS", 5000);
   const long seeds = EnvNumber("SW7240_MONKEY_SEEDS", 4);
   const long first = EnvNumber("SW7240_MONKEY_FIRST_SEED", 1);
   for (long seed = first; seed < first + seeds; ++seed) {

@@ -44,8 +44,9 @@ def random_key(rng):
     if pick < 0.95:
         # A broken or unknown escape sequence.
         return b"\x1b[" + bytes(rng.choice(b"0123456789;?O[~") for _ in range(rng.randint(0, 6)))
-    # Any byte but Ctrl+C, Ctrl+Z and Ctrl+\ (which end or stop the program on purpose).
-    b = rng.choice([c for c in range(256) if c not in (3, 26, 28)])
+    # Any byte but Ctrl+C, which ends the program (the raw terminal makes Ctrl+Z and Ctrl+\
+    # plain keys).
+    b = rng.choice([c for c in range(256) if c != 3])
     return bytes([b])
 
 
