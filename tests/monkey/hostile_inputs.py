@@ -210,6 +210,13 @@ def main():
                       ["dir"], ["\x1b[2J\x1b]0;title\x07"], ["A:" + "\\" * 3000], ["/USA", "/UK"]):
             screen_session(binary, folder, base_env, args=words, keys=[esc, b"M", b"C", esc])
 
+        # File > Load of each hostile file by its typed name, one after another in one run.
+        load = []
+        for name in list(hostile) + ["fifo.qlx", "loop.qlx", "dir.qlx"]:
+            load += [esc, b"F", b"L", b"\x1b[H"] + [b"\x1b[3~"] * 8
+            load += [bytes([c]) for c in name.encode()] + [enter, enter, esc, esc, esc]
+        screen_session(binary, folder, base_env, keys=load)
+
         # Odd environments; Load, Print and Clone In/Out are tried in each.
         tour = [esc, b"F", b"L", enter, b"\x1b[B", enter, enter, esc, esc, esc,
                 esc, b"P", b"C", esc, esc, esc, b"C", b"I", esc, esc, esc, b"C", b"O", esc, esc]
