@@ -141,7 +141,8 @@ class KeyStream {
 // comes now and then, and a poll that never ends in a key read counts as a spin.
 class MonkeyTerminal final : public Terminal {
  public:
-  MonkeyTerminal(KeyStream& keys, std::function<void()> check) : keys_(keys), check_(std::move(check)) {}
+  MonkeyTerminal(KeyStream& keys, bool color, std::function<void()> check)
+      : keys_(keys), check_(std::move(check)), color_(color) {}
 
   void Present(const VirtualScreen&) override { Count(); }
   std::optional<std::string> ReadKey(int timeoutMs) override {
@@ -155,7 +156,7 @@ class MonkeyTerminal final : public Terminal {
     if (keys_.Empty()) throw StreamEnded{};
     return Take();
   }
-  bool SupportsColor() const override { return true; }
+  bool SupportsColor() const override { return color_; }
 
   std::vector<std::string> recent;  // the last keys, for the failure message
   long keysTaken = 0;
@@ -175,6 +176,7 @@ class MonkeyTerminal final : public Terminal {
 
   KeyStream& keys_;
   std::function<void()> check_;
+  bool color_;
   long callsSinceKey_ = 0;
 };
 
@@ -383,7 +385,8 @@ class MonkeyRun {
       for (size_t i = 0; i < 3; ++i) validBefore[i] = RecordValid(s.image, kProtected[i]);
       if (!problem.empty()) throw Broken{problem};
     };
-    MonkeyTerminal terminal(keys_, check);
+    // Now and then a terminal without bright backgrounds: the monochrome frames and colours.
+    MonkeyTerminal terminal(keys_, keys_.Roll(4) != 0, check);
 
     Platform platform;
     platform.terminal = &terminal;
