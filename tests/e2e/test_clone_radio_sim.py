@@ -7,21 +7,15 @@ shows "ERROR: CLONE error" and leaves the image as it was (a second Clone Out st
 the first radio's memory)."""
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
-args = parser.parse_args()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_screen import program_under_test, read  # noqa: E402
 
-simulator = os.path.join(args.build_dir, "radio_sim")
-if not shutil.which("tmux") or not os.path.exists(simulator):
-    print("skipped: needs tmux and", simulator)
-    sys.exit(0)
+args, binary, simulator = program_under_test(argparse.ArgumentParser())
 
 
 def clone_file(seed):
@@ -40,14 +34,6 @@ def wait_for(what, check, timeout=15.0):
         time.sleep(0.05)
     failures.append("timed out waiting for " + what)
     return False
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return b""
 
 
 failures = []
@@ -75,7 +61,7 @@ with tempfile.TemporaryDirectory() as work:
     socket = "sw7240-clone-%d" % os.getpid()
     tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
     env = " ".join("%s=%s" % kv for kv in ports.items())
-    command = "cd %s && env TERM=xterm-256color %s %s" % (work, env, os.path.abspath(args.binary))
+    command = "cd %s && env TERM=xterm-256color %s %s" % (work, env, binary)
     subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", command], check=True)
 
     def screen():

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_screen import TmuxServer  # noqa: E402
+from tmux_screen import TmuxServer, read  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -38,14 +38,6 @@ def press(pane, *keys):
     for key in keys:
         pane.keys(key)
         time.sleep(0.1)
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return b""
 
 
 def status(rows):
