@@ -61,6 +61,17 @@ def start_program(name):
     return pid, fd, first
 
 
+def finish(pid, fd, rows):
+    """Ends the program with Ctrl+C and prints the bytes counted for each step."""
+    os.write(fd, b"\x03")
+    read_until_quiet(fd, 2.0)
+    _, status = os.waitpid(pid, 0)
+    for label, count in rows:
+        print(f"{count:7d} bytes  {label}")
+    print(f"exit status {os.waitstatus_to_exitcode(status)}")
+    return 0
+
+
 def main():
     started = start_program("menu_bytes")
     if started is None:
@@ -81,13 +92,7 @@ def main():
     for label, keys in steps:
         os.write(fd, keys)
         rows.append((label, len(read_until_quiet(fd))))
-    os.write(fd, b"\x03")
-    read_until_quiet(fd, 2.0)
-    _, status = os.waitpid(pid, 0)
-    for label, count in rows:
-        print(f"{count:7d} bytes  {label}")
-    print(f"exit status {os.waitstatus_to_exitcode(status)}")
-    return 0
+    return finish(pid, fd, rows)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from menu_bytes import read_until_quiet, start_program  # noqa: E402
+from menu_bytes import finish, read_until_quiet, start_program  # noqa: E402
 
 DOWN, UP, RIGHT, LEFT = b"\x1b[B", b"\x1b[A", b"\x1b[C", b"\x1b[D"
 
@@ -42,13 +42,7 @@ def main():
     step("Down from the 16th visible row: scroll by one row", DOWN)
     step("Down: scroll by one row again", DOWN)
     step("Space on CH INH: edit, the line reprinted", b" ")
-    os.write(fd, b"\x03")
-    read_until_quiet(fd, 2.0)
-    _, status = os.waitpid(pid, 0)
-    for label, count in rows:
-        print(f"{count:7d} bytes  {label}")
-    print(f"exit status {os.waitstatus_to_exitcode(status)}")
-    return 0
+    return finish(pid, fd, rows)
 
 
 if __name__ == "__main__":
