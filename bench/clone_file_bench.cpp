@@ -10,7 +10,7 @@
 #include <string>
 
 #include "files/clone_file.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include "comm/clone_transfer.h"
 #include "comm/simulator_process.h"
 #include "platform/clock.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
 

@@ -1,9 +1,9 @@
 // Engines timed side by side in one run: ratios between these rows are what to quote.
 #include <benchmark/benchmark.h>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "radio/memory_image.h"
-#include "shell/status.h"
+#include "core/status.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

@@ -2,7 +2,7 @@
 // on a virtual terminal and a clock that races, so that the calibration costs a few readings.
 #include <benchmark/benchmark.h>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "files/clone_file.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sw7240::MemoryImage image;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "comm/clone_frames.h"
-#include "comm/radio_simulator.h"
-#include "platform/definition_data.h"
+#include "sim/radio_simulator.h"
+#include "base/definition_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

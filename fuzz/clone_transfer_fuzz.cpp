@@ -12,7 +12,7 @@
 #include "comm/clone_transfer.h"
 #include "comm/simulated_line.h"
 #include "comm/transfer_terminal.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "support/fakes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include "cli/csv.h"
 #include "cli/csv_import.h"
 #include "cli/table_cells.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

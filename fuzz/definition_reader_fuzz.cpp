@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "radio/memory_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
 #include "tables/screen_def.h"

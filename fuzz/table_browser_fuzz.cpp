@@ -8,10 +8,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "platform/terminal.h"
 #include "radio/channel_labels.h"
-#include "shell/state.h"
+#include "core/state.h"
 #include "tables/browser.h"
 #include "tables/screen_def.h"
 #include "tables/table_view.h"

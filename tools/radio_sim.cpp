@@ -25,9 +25,9 @@
 #include <sstream>
 #include <string>
 
-#include "comm/radio_simulator.h"
+#include "sim/radio_simulator.h"
 #include "files/clone_file.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "radio/memory_image.h"
 
 namespace {

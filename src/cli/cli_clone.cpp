@@ -14,8 +14,9 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/serial_port.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 
 namespace sw7240 {
 
@@ -135,17 +136,17 @@ class CloneTerminal final : public Terminal {
 // Every port number opens the one device, and the reason of a failed open is kept.
 class DevicePorts final : public SerialPorts {
  public:
-  DevicePorts(const CliPlatform& platform, std::string device)
+  DevicePorts(const Platform& platform, std::string device)
       : platform_(platform), device_(std::move(device)) {}
   SerialOpen Open(int, int speed) override {
-    SerialOpen open = platform_.openDevice ? platform_.openDevice(device_, speed) : SerialOpen{};
+    SerialOpen open = platform_.serial ? platform_.serial->OpenDevice(device_, speed) : SerialOpen{};
     if (!open.line) reason_ = open.reason.empty() ? device_ + ": cannot be opened" : open.reason;
     return open;
   }
   const std::string& Reason() const { return reason_; }
 
  private:
-  const CliPlatform& platform_;
+  const Platform& platform_;
   std::string device_;
   std::string reason_;
 };
@@ -323,14 +324,14 @@ std::string ProgressLine(const std::string& title, const std::vector<std::string
 int RunCloneOption(CliSession& session, const CliOptions& options) {
   std::vector<std::string> devices = options.ports;
   if (devices.empty()) {
-    if (session.platform.defaultDevice.empty()) {
+    const std::string com1 = session.platform.serial ? session.platform.serial->DevicePath(1) : "";
+    if (com1.empty()) {
       ReportError(session, "no serial device for COM1: give --port DEVICE or set SW7240_COM1");
       return 1;
     }
-    devices.push_back(session.platform.defaultDevice);
+    devices.push_back(com1);
   }
-  Interrupts interrupts(
-      session.platform.interruptDescriptor ? session.platform.interruptDescriptor() : -1);
+  Interrupts interrupts(session.platform.stops ? session.platform.stops->Descriptor() : -1);
   if (options.action == CliAction::kCloneIn) {
     return CloneIn(session, options, devices[0], interrupts);
   }

@@ -15,7 +15,7 @@
 
 #include "cli/cli_files.h"
 #include "cli/options.h"
-#include "platform/screen.h"
+#include "base/screen.h"
 
 namespace sw7240 {
 

@@ -1,13 +1,11 @@
 #include "cli/cli_files.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 
 #include "cli/table_cells.h"
 #include "files/clone_file.h"
 #include "platform/dos_files.h"
-#include "shell/status.h"
+#include "core/status.h"
 
 namespace sw7240 {
 
@@ -15,17 +13,10 @@ namespace {
 
 constexpr size_t kLargestTextFile = 16 << 20;
 
-Platform PlatformOf(const CliPlatform& p) {
-  Platform platform;
-  platform.files = p.files;
-  platform.clock = p.clock;
-  return platform;
-}
-
 }  // namespace
 
-CliSession::CliSession(const CliPlatform& p, CliStreams& s)
-    : platform(p), streams(s), state(PlatformOf(p)) {
+CliSession::CliSession(const Platform& p, CliStreams& s)
+    : platform(p), streams(s), state(p) {
   PrepareTableState(state);
 }
 
@@ -74,25 +65,16 @@ bool SaveCloneData(CliSession& session, const std::string& path) {
 }
 
 bool ReadTextFile(CliSession& session, const std::string& path, std::string& text) {
-  FileDescriptor fd;
-  int result = session.platform.files->OpenForReading(path, fd);
-  char buffer[65536];
-  while (result == 0) {
-    const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = ErrorNumber(errno);
-    } else if (n == 0) {
-      break;
-    } else if (text.size() + static_cast<size_t>(n) > kLargestTextFile) {
-      ReportError(session, path + ": larger than any CSV of the tables");
-      return false;
-    } else {
-      text.append(buffer, static_cast<size_t>(n));
-    }
+  const int result = session.platform.files->ReadWholeFile(path, text, kLargestTextFile);
+  if (result != 0) {
+    ReportError(session, path + ": " + ErrorMessage(session, result));
+    return false;
   }
-  if (result != 0) ReportError(session, path + ": " + ErrorMessage(session, result));
-  return result == 0;
+  if (text.size() > kLargestTextFile) {
+    ReportError(session, path + ": larger than any CSV of the tables");
+    return false;
+  }
+  return true;
 }
 
 bool WriteTextFile(CliSession& session, const std::string& path, const std::string& text) {

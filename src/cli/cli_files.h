@@ -5,13 +5,13 @@
 #include <string>
 
 #include "cli/cli_runner.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 
 struct CliSession {
-  CliSession(const CliPlatform& p, CliStreams& s);
-  const CliPlatform& platform;
+  CliSession(const Platform& p, CliStreams& s);
+  const Platform& platform;
   CliStreams& streams;
   ProgramState state;  // memory map, error texts, the nine screens, channel labels
 };

@@ -5,7 +5,7 @@
 #include "cli/csv_import.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "tables/screen_def.h"
 
 namespace sw7240 {
@@ -85,7 +85,7 @@ int Diff(CliSession& session, const CliOptions& options) {
 
 }  // namespace
 
-int RunCliOptions(const std::vector<std::string>& words, const CliPlatform& platform,
+int RunCliOptions(const std::vector<std::string>& words, const Platform& platform,
                   CliStreams& streams) {
   const CliParse parse = ParseCliOptions(words);
   if (!parse.usageError.empty()) {

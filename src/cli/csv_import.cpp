@@ -6,9 +6,9 @@
 
 #include "cli/csv.h"
 #include "cli/options.h"
-#include "platform/cp437.h"
-#include "platform/text.h"
-#include "shell/keys.h"
+#include "base/cp437.h"
+#include "base/text.h"
+#include "base/keys.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {

@@ -13,7 +13,7 @@
 
 #include "cli/table_cells.h"
 #include "radio/codec.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "cli/options.h"
-#include "platform/cp437.h"
-#include "platform/definition_data.h"
-#include "platform/text.h"
+#include "base/cp437.h"
+#include "base/definition_data.h"
+#include "base/text.h"
 #include "radio/channel_labels.h"
-#include "shell/status.h"
+#include "core/status.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {

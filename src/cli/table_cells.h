@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 

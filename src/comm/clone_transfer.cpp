@@ -8,8 +8,8 @@
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
-#include "shell/keys.h"
-#include "shell/status.h"
+#include "base/keys.h"
+#include "core/status.h"
 
 namespace sw7240 {
 

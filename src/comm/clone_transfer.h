@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 

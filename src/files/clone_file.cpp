@@ -1,12 +1,10 @@
 #include "files/clone_file.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 
 #include "platform/terminal.h"
-#include "platform/text.h"
-#include "shell/status.h"
+#include "base/text.h"
+#include "core/status.h"
 
 namespace sw7240 {
 
@@ -16,6 +14,8 @@ namespace {
 constexpr size_t kMaxLineLength = 1024;
 constexpr int kIrregularFormat = 78;
 constexpr int kNoFileLayer = 68;
+// Far beyond any clone data file; a longer one is read no further.
+constexpr size_t kLargestCloneFile = 1 << 20;
 
 // Value of the leading hexadecimal digits of a text (0 when there are none).
 int LeadingHex(std::string_view text) {
@@ -169,25 +169,18 @@ int ReadCloneFileReporting(ProgramState& state, const std::string& name,
   ShowProgress(state, "Loading ...");
 
   CloneFileDecoder decoder(state.image, modelCode + modelVersion);
-  char buffer[4096];
-  int result = 0;
-  for (;;) {
-    const ssize_t n = read(fd.Get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = ErrorNumber(errno);
-      break;
-    }
-    if (n == 0) {
-      result = decoder.Finish();
-      break;
-    }
-    if (!decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)))) {
+  std::string text;
+  int result = ReadToEnd(fd, text, kLargestCloneFile);
+  fd.Close();
+  if (result == 0) {
+    if (!decoder.Feed(text)) {
       result = decoder.Result();
-      break;
+    } else if (text.size() > kLargestCloneFile) {
+      result = kIrregularFormat;  // what follows so much text cannot be blocks
+    } else {
+      result = decoder.Finish();
     }
   }
-  fd.Close();
   report.blocksRead = decoder.BlocksRead();
   report.faultLine = decoder.Result() != 0 ? decoder.Line() : 0;
   if (result == 0) state.image = decoder.Image();

@@ -16,7 +16,7 @@
 
 #include "platform/dos_files.h"
 #include "radio/memory_image.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 

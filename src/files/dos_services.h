@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 

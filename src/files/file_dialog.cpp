@@ -5,15 +5,17 @@
 #include <cstdio>
 
 #include "files/dos_services.h"
-#include "menu/menu_draw.h"
+#include "ui/box.h"
+#include "ui/list_box.h"
 #include "platform/dos_files.h"
-#include "platform/text.h"
+#include "base/text.h"
 #include "radio/codec.h"
-#include "shell/keys.h"
-#include "shell/read_key.h"
-#include "shell/status.h"
-#include "tables/line_editor.h"
+#include "base/keys.h"
+#include "core/read_key.h"
+#include "core/status.h"
+#include "ui/line_editor.h"
 #include "tables/table_view.h"
+#include "ui/cells.h"
 
 namespace sw7240 {
 
@@ -27,11 +29,6 @@ constexpr int kListRow = 5;
 constexpr int kListColumn = 13;
 constexpr int kListRows = 10;
 constexpr size_t kListLimit = 100;
-
-std::string Padded(std::string s, size_t width) {
-  s.resize(std::max(s.size(), width), ' ');
-  return s;
-}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -92,7 +89,7 @@ std::string ListingName(std::string_view name) {
   std::string extension(name.substr(dot + 1));
   if (base.size() > 8) base = base.substr(0, 7) + "~";
   if (extension.size() > 3) extension = extension.substr(0, 2) + "~";
-  return Padded(base, 8) + "." + extension;
+  return PaddedTo(base, 8) + "." + extension;
 }
 
 int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entries,
@@ -108,7 +105,7 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
   for (const DosEntry& e : found) {
     if (e.isDirectory || files == kListLimit || !MatchesPattern(upperPattern, e.name)) continue;
     entries.push_back(
-        {Kind::kFile, e.name, Padded(Printable(ListingName(e.name)), 13) + DateTime(e)});
+        {Kind::kFile, e.name, PaddedTo(Printable(ListingName(e.name)), 13) + DateTime(e)});
     ++files;
   }
   // Subdirectories and drives have a limit of their own, so a folder full of files can
@@ -117,65 +114,19 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
   for (const DosEntry& e : found) {
     if (!e.isDirectory) continue;
     if (e.name == "..") {
-      entries.push_back({Kind::kParent, e.name, Padded("..", 13) + blankTime});
+      entries.push_back({Kind::kParent, e.name, PaddedTo("..", 13) + blankTime});
     } else if (directories < kListLimit) {
       entries.push_back({Kind::kDirectory, e.name,
-                         Padded("\\" + Printable(ListingName(e.name)), 13) + DateTime(e)});
+                         PaddedTo("\\" + Printable(ListingName(e.name)), 13) + DateTime(e)});
       ++directories;
     }
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!state.driveAvailable[static_cast<size_t>(letter - 'A')]) continue;
     entries.push_back({Kind::kDrive, std::string(1, letter),
-                       Padded("[-" + std::string(1, letter) + "-]", 13) + blankTime});
+                       PaddedTo("[-" + std::string(1, letter) + "-]", 13) + blankTime});
   }
   return 0;
-}
-
-std::string ListBox(ProgramState& state, int& selected, int& top, const std::string& title,
-                    const std::vector<std::string>& lines, int visibleRows, int foreground,
-                    int background) {
-  VirtualScreen& screen = state.screen;
-  const int row = screen.CursorRow();
-  const int column = screen.CursorColumn();
-  size_t width = 0;
-  for (const std::string& line : lines) width = std::max(width, line.size());
-  const int w = static_cast<int>(width);
-  const int count = static_cast<int>(lines.size());
-
-  screen.SetColor(foreground, background);
-  DrawBox(state, row, column, row + visibleRows + 1, column + w + 1);
-  if (!Trimmed(title).empty() && width >= 2) {
-    screen.MoveCursor(row, column + 1);
-    screen.Write("[" + title.substr(0, width - 2) + "]");
-  }
-  selected = std::clamp(selected, 0, std::max(0, count - 1));
-  top = std::clamp(top, std::max(0, selected - visibleRows + 1), selected);
-  screen.SetCursor(false);
-  for (;;) {
-    for (int i = 0; i < visibleRows; ++i) {
-      screen.SetColor(foreground, background);
-      screen.MoveCursor(row + 1 + i, column + 1);
-      screen.Write(top + i < count ? Padded(lines[static_cast<size_t>(top + i)], width)
-                                   : std::string(width, ' '));
-    }
-    if (count > 0) {
-      int r = row + 1 + selected - top;
-      int c = column + 1;
-      int span = w;
-      InvertCells(state, r, c, span);
-    }
-    screen.MoveCursor(row, column);
-    const std::string key = ReadKey(state);
-    if (key == KeyDown || key == KeyCtrlX) {
-      if (selected < count - 1 && ++selected >= top + visibleRows) ++top;
-    } else if (key == KeyUp || key == KeyCtrlE) {
-      if (selected > 0 && --selected < top) --top;
-    } else {
-      screen.SetColor(foreground, background);
-      return key;
-    }
-  }
 }
 
 std::string BrowseDirectory(ProgramState& state, const std::string& pattern) {
@@ -343,7 +294,7 @@ int SelectFile(ProgramState& state, std::string& name) {
     // The field shows the name as typed; the list browses it rejoined from its parts.
     showLabel();
     screen.Write(
-        Padded(text.size() > kNameWidth ? text.substr(text.size() - kNameWidth) : text, kNameWidth));
+        PaddedTo(text.size() > kNameWidth ? text.substr(text.size() - kNameWidth) : text, kNameWidth));
     const std::string pattern = JoinPath(parts.drive, parts.directory, parts.name);
     screen.MoveCursor(kListRow, kListColumn);
     text = BrowseDirectory(state, pattern);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/split_path.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 
@@ -53,13 +53,5 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
 // A name in the listing's 8.3 layout (13 columns at most): base name in 8 columns, then
 // the full stop and extension; a name that does not fit is shortened with "~".
 std::string ListingName(std::string_view name);
-
-// A framed list of `lines` at the cursor, `visibleRows` high, the selected line in reverse
-// video. Up and Down (and Ctrl+E, Ctrl+X) move the selection, scrolling one line at a time;
-// any other key ends the list and is returned. `top` is the first line shown (0-based),
-// kept so that `selected` stays in view.
-std::string ListBox(ProgramState& state, int& selected, int& top, const std::string& title,
-                    const std::vector<std::string>& lines, int visibleRows, int foreground,
-                    int background);
 
 }  // namespace sw7240

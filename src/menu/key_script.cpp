@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/text.h"
-#include "shell/keys.h"
+#include "base/text.h"
+#include "base/keys.h"
 
 namespace sw7240 {
 

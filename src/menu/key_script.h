@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "menu/menu_def.h"
+#include "core/menu_set.h"
 
 namespace sw7240 {
 

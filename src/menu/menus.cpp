@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "menu/key_script.h"
-#include "shell/read_key.h"
+#include "core/read_key.h"
 
 namespace sw7240 {
 
@@ -18,29 +18,6 @@ std::string Fixed(std::string text, size_t length) {
 int16_t ReadShort(DefinitionReader& reader) { return static_cast<int16_t>(reader.ReadInt()); }
 
 }  // namespace
-
-MenuDef* MenuSet::ForCode(int code) {
-  return const_cast<MenuDef*>(static_cast<const MenuSet*>(this)->ForCode(code));
-}
-
-const MenuDef* MenuSet::ForCode(int code) const {
-  switch (code) {
-    case 0:
-      return &top;
-    case 10:
-      return &file;
-    case 20:
-      return &menu;
-    case 30:
-      return &clone;
-    case 33:
-      return &port;
-    case 40:
-      return &print;
-    default:
-      return nullptr;
-  }
-}
 
 MenuDef ReadMenuDef(DefinitionReader& reader) {
   MenuDef menu;

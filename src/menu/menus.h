@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "menu/menu_def.h"
-#include "platform/definition_data.h"
-#include "shell/state.h"
+#include "core/menu_set.h"
+#include "base/definition_data.h"
+#include "core/state.h"
 
 namespace sw7240 {
 

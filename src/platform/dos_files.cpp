@@ -472,6 +472,25 @@ int DosFiles::OpenForReading(std::string_view dosPath, FileDescriptor& fd) const
   return 0;
 }
 
+int DosFiles::ReadWholeFile(std::string_view dosPath, std::string& text, size_t limit) const {
+  FileDescriptor fd;
+  if (int e = OpenForReading(dosPath, fd)) return e;
+  return ReadToEnd(fd, text, limit);
+}
+
+int ReadToEnd(const FileDescriptor& fd, std::string& text, size_t limit) {
+  char buffer[65536];
+  while (text.size() <= limit) {
+    const size_t want = std::min(sizeof buffer, limit + 1 - text.size());
+    const ssize_t n = read(fd.Get(), buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorNumber(errno);
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 int DosFiles::OpenDirect(std::string_view dosPath, bool readToo, FileDescriptor& fd) const {
   fd.Close();
   ResolvedPath resolved;

@@ -105,6 +105,8 @@ class DosFiles {
   // Opens a regular file (or nul) for reading, never blocking: 0, 53, 76, 75 (a directory,
   // FIFO, terminal or device), or the mapped error.
   int OpenForReading(std::string_view dosPath, FileDescriptor& fd) const;
+  // OpenForReading, then ReadToEnd.
+  int ReadWholeFile(std::string_view dosPath, std::string& text, size_t limit) const;
   // Opens a file or device as it is: for writing (created, a file truncated) or for reading
   // and writing. No replacement on the side: for devices and probes. The open never waits;
   // a device stays non-blocking.
@@ -130,6 +132,10 @@ class DosFiles {
   char current_ = 'C';
   std::vector<std::string> ignored_;
 };
+
+// Appends what is left of an open file to text: 0 at its end, or the mapped error. Stops once
+// text holds more than `limit` bytes, so a file too large to take shows by the size.
+int ReadToEnd(const FileDescriptor& fd, std::string& text, size_t limit);
 
 // The layer of this process: `driveSetting` is the value of SW7240_DRIVES (null when unset),
 // and the working directory is the process's own.

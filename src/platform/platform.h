@@ -1,4 +1,4 @@
-// The platform below the program, as the program state holds it.
+// The platform below the program and the command line, as the program state holds it.
 //
 // Every interface is reached through these pointers only, so tests can run the real
 // program logic with a virtual terminal, a fake clock, temporary folders and a
@@ -13,6 +13,7 @@ class DosFiles;
 class SerialPorts;
 class Printer;
 class CommandShell;
+class StopSignals;
 
 struct Platform {
   Terminal* terminal = nullptr;
@@ -21,6 +22,7 @@ struct Platform {
   SerialPorts* serial = nullptr;
   Printer* printer = nullptr;
   CommandShell* shell = nullptr;
+  StopSignals* stops = nullptr;  // the command line's Ctrl+C, SIGTERM and SIGHUP
 };
 
 }  // namespace sw7240

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace sw7240 {
 

@@ -6,6 +6,7 @@
 
 namespace sw7240 {
 
+
 Platform RealPlatform::Interfaces() {
   Platform p;
   p.terminal = &terminal;
@@ -14,6 +15,17 @@ Platform RealPlatform::Interfaces() {
   p.serial = &serial;
   p.printer = printer.get();
   p.shell = shell.get();
+  return p;
+}
+
+RealCliPlatform::RealCliPlatform() : files(MakeProcessDosFiles(nullptr)) {}
+
+Platform RealCliPlatform::Interfaces() {
+  Platform p;
+  p.clock = &clock;
+  p.files = &files;
+  p.serial = &serial;
+  p.stops = &stops;
   return p;
 }
 

@@ -1,5 +1,5 @@
-// The real platform the program runs on: one object that owns every real service and hands
-// the program its interfaces. main builds it, and it gives everything back when destroyed.
+// The real platforms: one object that owns every real service and hands the program (or the
+// command line) its interfaces. main builds one, and it gives everything back when destroyed.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "platform/serial_port.h"
+#include "platform/stop_signals.h"
 #include "platform/tty_terminal.h"
 
 namespace sw7240 {
@@ -31,6 +32,19 @@ struct RealPlatform {
   TermiosSerialPorts serial;
   std::unique_ptr<Printer> printer = MakePrinterFor(std::getenv("SW7240_PRINTER"));
   std::unique_ptr<CommandShell> shell = MakeUserCommandShell(std::getenv("SHELL"));
+};
+
+// The command line's real platform: the system clock, the file system with drive C at "/"
+// and the working directory as its current one, termios serial ports, and Ctrl+C, SIGTERM
+// and SIGHUP read from a signalfd. No terminal: the options draw no screen.
+struct RealCliPlatform {
+  RealCliPlatform();
+  Platform Interfaces();
+
+  SystemClock clock;
+  DosFiles files;
+  TermiosSerialPorts serial;
+  SignalfdStopSignals stops;
 };
 
 // True when standard input and output are terminals; otherwise says so in one line on err.

@@ -213,8 +213,16 @@ SerialOpen OpenSerialDevice(const std::string& path, int speed) {
   return result;
 }
 
+std::string TermiosSerialPorts::DevicePath(int port) const {
+  return getenv_ ? SerialDevicePath(port, getenv_) : SerialDevicePath(port);
+}
+
+SerialOpen TermiosSerialPorts::OpenDevice(const std::string& path, int speed) {
+  return OpenSerialDevice(path, speed);
+}
+
 SerialOpen TermiosSerialPorts::Open(int port, int speed) {
-  const std::string path = getenv_ ? SerialDevicePath(port, getenv_) : SerialDevicePath(port);
+  const std::string path = DevicePath(port);
   if (path.empty()) {
     SerialOpen result;
     result.error = 68;

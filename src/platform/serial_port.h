@@ -53,6 +53,16 @@ class SerialPorts {
   virtual ~SerialPorts() = default;
   // Opens COMn (n = 1 to 3) at `speed` baud.
   virtual SerialOpen Open(int port, int speed) = 0;
+  // Opens a device named by path (the command line's --port) at `speed` baud.
+  virtual SerialOpen OpenDevice(const std::string& path, int speed) {
+    (void)speed;
+    return {nullptr, 68, path + ": no such device"};
+  }
+  // The device of COMn; empty when there is none.
+  virtual std::string DevicePath(int port) const {
+    (void)port;
+    return {};
+  }
 };
 
 using EnvironmentLookup = std::function<const char*(const char*)>;
@@ -75,6 +85,8 @@ class TermiosSerialPorts final : public SerialPorts {
   // Looks the SW7240_COMn variables up in `getenv` instead of the process environment.
   explicit TermiosSerialPorts(EnvironmentLookup getenv) : getenv_(std::move(getenv)) {}
   SerialOpen Open(int port, int speed) override;
+  SerialOpen OpenDevice(const std::string& path, int speed) override;
+  std::string DevicePath(int port) const override;
 
  private:
   EnvironmentLookup getenv_;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/screen.h"
+#include "base/screen.h"
 
 namespace sw7240 {
 

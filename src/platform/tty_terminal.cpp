@@ -19,7 +19,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace sw7240 {
 

@@ -22,10 +22,10 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/key_decoder.h"
+#include "base/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "platform/undo_stack.h"
+#include "base/undo_stack.h"
 
 namespace sw7240 {
 

@@ -1,7 +1,7 @@
 // Printing the table on the screen.
 #pragma once
 
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 

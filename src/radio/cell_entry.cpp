@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace sw7240 {
 namespace {
@@ -18,7 +18,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 bool KeyAccepts(std::string_view key) {
-  return key == kCellEnter || key == kCellSpace || key == kCellBackspace;
+  return key == KeyEnter || key == KeySpace || key == KeyBackspace;
 }
 
 char UpperKey(std::string_view key) {

@@ -6,15 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/keys.h"
 #include "radio/memory_image.h"
 
 namespace sw7240 {
-
-// The codec sees keys as DOS key strings; these are the ones it acts on.
-inline constexpr std::string_view kCellEnter = "\x0D";
-inline constexpr std::string_view kCellEsc = "\x1B";
-inline constexpr std::string_view kCellSpace = " ";
-inline constexpr std::string_view kCellBackspace = "\x08";
 
 // Enter, Space or Backspace: the keys with which a choice or entry is taken.
 bool KeyAccepts(std::string_view key);

@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "platform/text.h"
+#include "base/text.h"
 #include "radio/codec.h"
 
 namespace sw7240 {

@@ -1,6 +1,6 @@
 // The COMMON screen: one setting per row of its two tables, each a kind of cell (on/off
 // choice, short value list, number entry, ...) over an address and its bits.
-#include "platform/text.h"
+#include "base/text.h"
 #include "radio/cell_entry.h"
 #include "radio/codec.h"
 
@@ -216,7 +216,7 @@ void EditTimeOut(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
                  const std::string& shown, std::string& key) {
   const int onAddress = s.address + 1;
   // Space and Backspace only switch the timer; the stored time stays for switching on again.
-  if (key == kCellSpace || key == kCellBackspace) {
+  if (key == KeySpace || key == KeyBackspace) {
     image.WriteBit(kTimeOutOnBit, onAddress, Contains(shown, "OFF"));
     return;
   }
@@ -239,7 +239,7 @@ void EditTimeOut(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
 void EditTimeDifference(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
                         std::string& key) {
   std::string entry = editor.EditLine(6, kCellWidth - 6, ":.0123456789-", key);
-  if (key != kCellEnter) return;
+  if (key != KeyEnter) return;
   for (char& c : entry) {
     if (c == ':') c = '.';
   }
@@ -261,7 +261,7 @@ void EditBacklight(MemoryImage& image, CellEditor& editor, const CommonSetting& 
   const char typed = UpperKey(key);
   if (typed == '1' || typed == '2' || typed == '3') {
     choice = key;
-  } else if (typed == 'O' || typed == 'F' || key == kCellSpace || key == kCellBackspace) {
+  } else if (typed == 'O' || typed == 'F' || key == KeySpace || key == KeyBackspace) {
     choice = shown.substr(kCellWidth - 3);
     if (FindListEntry(list, choice) == 0) choice = Option(list, 0, 3);
     editor.ChooseOption(list, choice, key, kCellWidth - 3);
@@ -281,7 +281,7 @@ void EditIdentity(MemoryImage& image, CellEditor& editor, const CommonSetting& s
                   const std::string& shown, std::string& key) {
   std::string text = shown;
   const char typed = UpperKey(key);
-  if (key == kCellSpace || key == kCellBackspace) {
+  if (key == KeySpace || key == KeyBackspace) {
     text = Contains(shown, "OFF") ? "0000000000" : "OFF";
   } else if (typed != 0 && Contains("0123456789OFF", std::string(1, typed))) {
     text = editor.EditLine(kCellWidth, 0, PrintableCharacters(), key);
@@ -306,7 +306,7 @@ void EditIdentity(MemoryImage& image, CellEditor& editor, const CommonSetting& s
 
 void EditNumber(MemoryImage& image, CellEditor& editor, const CommonSetting& s, std::string& key) {
   const std::string entry = editor.EditLine(3, kCellWidth - 3, "0123456789", key);
-  if (key != kCellEnter) return;
+  if (key != KeyEnter) return;
   const auto number = ParseEntryNumber(entry, kWholeNumber);
   if (!number || number->integer > s.limit) return;
   const int value = number->integer * s.scale;

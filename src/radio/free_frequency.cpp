@@ -74,7 +74,7 @@ std::string EditFreeFrequency(MemoryImage& image, CellEditor& editor, int fieldC
   if (column == nullptr) return key;
   const std::string entry = editor.EditLine(kCellWidth, 0, ".0123456789", key);
   cellText = entry;
-  if (key != kCellEnter) return key;
+  if (key != KeyEnter) return key;
   const auto number = ParseEntryNumber(
       entry, {.sign = false, .fraction = true, .maxIntegerDigits = 3, .maxFractionDigits = 4});
   if (!number) return key;

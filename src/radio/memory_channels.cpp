@@ -3,7 +3,7 @@
 // carry a check byte that makes the four bytes add up to 255.
 #include <iterator>
 
-#include "platform/text.h"
+#include "base/text.h"
 #include "radio/cell_entry.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
@@ -177,13 +177,13 @@ std::string ChooseMemoryChannel(CellEditor& editor, const std::string& labels, c
   const int w = kChannelWidth;
   const int count = static_cast<int>(list.size()) / w;
   editor.ShowCell(t);
-  if (key == kCellEsc || key == kCellEnter) return key;
-  if (key == kCellSpace || key == kCellBackspace) {
+  if (key == KeyEsc || key == KeyEnter) return key;
+  if (key == KeySpace || key == KeyBackspace) {
     // Options are found by their first four characters; an entry that starts none of them
     // steps to the first option with Space and to the last with Backspace.
     const int p = FindListEntry(list, t.substr(0, 4));
     int index = (p > 0 && (p - 1) % w == 0) ? (p - 1) / w : -1;
-    if (key == kCellSpace) {
+    if (key == KeySpace) {
       index = index < 0 || index + 1 >= count ? 0 : index + 1;
     } else {
       index = index <= 0 ? count - 1 : index - 1;
@@ -200,7 +200,7 @@ std::string ChooseMemoryChannel(CellEditor& editor, const std::string& labels, c
   const std::string initial = keepPlan ? t.substr(0, 3) + std::string(w - 3, ' ') : std::string();
   const std::string entry =
       editor.EditLine(w, 0, PrintableCharacters(), key, initial, keepPlan ? 5 : 1);
-  if (key != kCellEnter) return key;
+  if (key != KeyEnter) return key;
   const std::string e = UpperCased(Trimmed(entry));
   if (e.starts_with("INHIBIT")) {
     if (slot.checked) return {};

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 
 namespace sw7240 {
 

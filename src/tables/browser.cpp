@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/keys.h"
-#include "shell/read_key.h"
-#include "shell/status.h"
-#include "tables/cell_editor.h"
+#include "base/keys.h"
+#include "core/read_key.h"
+#include "core/status.h"
+#include "ui/cell_editor.h"
 #include "tables/table_view.h"
+#include "ui/cells.h"
 
 namespace sw7240 {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/cp437.h"
-#include "platform/definition_data.h"
+#include "base/cp437.h"
+#include "base/definition_data.h"
 
 namespace sw7240 {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "radio/codec.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240 {
 
@@ -25,9 +25,6 @@ void BuildScreenLines(ProgramState& state, int screenCode);
 void FillScreenLines(ProgramState& state, int screenCode);
 // Prints the header lines and the data lines in view, in the current drawing colour.
 void DrawTableWindow(ProgramState& state, int screenCode);
-// Prints text at (row, column) of the work area, cut at the screen's right edge; nothing
-// when the place lies outside the work area.
-void PrintInWorkArea(VirtualScreen& screen, int row, int column, std::string text);
 
 // Number of lines in ScreenLines (1-based: lines 1 to this).
 int ScreenLineCount(const ProgramState& state);
@@ -44,20 +41,6 @@ void WriteLineCell(ProgramState& state, int index, int column, int width, const 
 int HorizontalScrollDelta(const ScreenDef& def, const std::vector<FieldDef>& fields);
 // Lines by which firstLine must change to bring the cursor row into the window.
 int VerticalScrollDelta(const ScreenDef& def);
-
-struct DrawingColour {
-  int foreground = 7;  // 0-31, 16-31 blinking
-  int background = 0;  // 0-7
-};
-// A cell attribute as drawing colours: bits 0-3 foreground, 4-6 background, 7 blink.
-DrawingColour SplitAttribute(uint8_t attribute);
-
-// Swaps foreground and background of `width` cells from (row, column); width 0 repeats the
-// last span (LastHighlight), which un-highlights it. Leaves the drawing colour at the
-// span's colours before the swap and the cursor where it was.
-void InvertCells(ProgramState& state, int& row, int& column, int& width);
-// Moves the cursor to the cell and makes its colour the drawing colour.
-void TakeCellColour(ProgramState& state, int row, int column);
 
 // What the codec needs of the program state for a screen.
 CodecContext MakeCodecContext(const ProgramState& state, int screenCode);

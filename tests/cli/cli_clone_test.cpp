@@ -8,6 +8,7 @@
 #include "cli_fixture.h"
 #include "comm/simulated_line.h"
 #include "comm/simulator_process.h"
+#include "platform/stop_signals.h"
 
 namespace sw7240::test {
 namespace {
@@ -133,15 +134,16 @@ TEST_F(CliCloneTest, CloneOutNeedsACompleteFile) {
 // Transfers in the test's own time over simulated lines.
 class CliSimulatedCloneTest : public CliFixture {
  protected:
-  CliPlatform Simulated(std::function<RadioSimulator&(int)> radioForOpen) {
-    CliPlatform platform = MakePlatform();
+  Platform Simulated(std::function<RadioSimulator&(int)> radioForOpen) {
+    Platform platform = MakePlatform();
     platform.clock = &fakeClock;
-    platform.openDevice = [this, radioForOpen](const std::string&, int) {
+    ports.open = [this, radioForOpen](const std::string&, int) {
       SerialOpen open;
       open.line = std::make_unique<SimulatedLine>(radioForOpen(opens++), fakeClock, script, sent);
       return open;
     };
-    platform.interruptDescriptor = [this] { return interrupt[0]; };
+    stops.descriptor = interrupt[0];
+    platform.stops = &stops;
     return platform;
   }
   void SetUp() override {
@@ -162,7 +164,14 @@ class CliSimulatedCloneTest : public CliFixture {
     };
   }
 
+  // The read end of the pipe a test writes to for Ctrl+C.
+  struct PipeStops final : StopSignals {
+    int Descriptor() override { return descriptor; }
+    int descriptor = -1;
+  };
+
   FakeClock fakeClock;
+  PipeStops stops;
   LineScript script;
   std::string sent;
   int opens = 0;

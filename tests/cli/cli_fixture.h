@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "cli/cli_runner.h"
 #include "files/clone_file.h"
 #include "platform/clock.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "platform/dos_files.h"
 #include "platform/serial_port.h"
 #include "radio/memory_image.h"
@@ -56,17 +57,27 @@ inline std::string CsvJoin(const std::vector<std::string>& lines) {
   return csv;
 }
 
+// Serial ports that open the device they are given through a function (the real one
+// unless a test puts a simulated radio there); COM1 has no device.
+class DeviceOpener final : public SerialPorts {
+ public:
+  SerialOpen Open(int port, int speed) override { return OpenDevice(DevicePath(port), speed); }
+  SerialOpen OpenDevice(const std::string& path, int speed) override { return open(path, speed); }
+
+  std::function<SerialOpen(const std::string& path, int speed)> open = OpenSerialDevice;
+};
+
 class CliFixture : public ::testing::Test {
  protected:
-  CliPlatform MakePlatform() {
-    CliPlatform platform;
+  Platform MakePlatform() {
+    Platform platform;
     platform.files = &files;
     platform.clock = &clock;
-    platform.openDevice = OpenSerialDevice;
+    platform.serial = &ports;
     return platform;
   }
   CliRun Run(const std::vector<std::string>& words) { return Run(words, MakePlatform()); }
-  CliRun Run(const std::vector<std::string>& words, const CliPlatform& platform) {
+  CliRun Run(const std::vector<std::string>& words, const Platform& platform) {
     std::ostringstream out;
     std::ostringstream err;
     CliStreams streams{out, err, false};
@@ -88,6 +99,7 @@ class CliFixture : public ::testing::Test {
   TempDir dir;
   SystemClock clock;
   DosFiles files{"", dir.path()};
+  DeviceOpener ports;
 };
 
 }  // namespace sw7240::test

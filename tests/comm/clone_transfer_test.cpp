@@ -8,7 +8,7 @@
 #include "comm/clone_frames.h"
 #include "comm/simulated_line.h"
 #include "comm/transfer_terminal.h"
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "comm/radio_simulator.h"
+#include "sim/radio_simulator.h"
 #include "platform/serial_port.h"
 #include "support/fakes.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/menus.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/menus.h"
+#include "ui/box.h"
 #include "support/fakes.h"
 
 namespace sw7240 {
@@ -204,16 +205,31 @@ TEST_P(MenuDrawTest, ClearedBoxBlanksInsideInTheCurrentColour) {
 }
 
 TEST_P(MenuDrawTest, OffScreenCoordinatesAreClipped) {
+  const Frame& f = frame();
+  const std::string pattern(80, '#');
+  // Every line of this box lies off the screen: nothing of it shows.
   DrawBox(h.state, -3, -10, 40, 120);
-  DrawClearedBox(h.state, 23, 70, 5, 20);
-  ClearArea(h.state, -5, -5, 100, 100);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(h.state, r, 1, 80), pattern) << "row " << r;
+  // A menu far off the screen, with widths and offsets at the ends of their range.
   MenuDef wild = h.state.menus.top;
   wild.top = 30000;
   wild.left = -30000;
   wild.items[0].width = 32767;
   wild.items[1].hotOffset = -32768;
   Draw(wild);
-  SUCCEED();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(h.state, r, 1, 80), pattern) << "row " << r;
+  // A box that runs past the bottom right corner keeps what is on the screen of it.
+  DrawClearedBox(h.state, 23, 70, 5, 20);
+  EXPECT_EQ(Row(h.state, 22, 1, 80), pattern);
+  EXPECT_EQ(Row(h.state, 23, 1, 80),
+            std::string(69, '#') + f.topLeft + std::string(10, f.horizontal));
+  for (int r = 24; r <= 25; ++r) {
+    EXPECT_EQ(Row(h.state, r, 1, 80), std::string(69, '#') + f.vertical + std::string(10, ' '))
+        << "row " << r;
+  }
+  // An area larger than the screen blanks all of it.
+  ClearArea(h.state, -5, -5, 100, 100);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(Row(h.state, r, 1, 80), std::string(80, ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(ColorDisplay, MenuDrawTest, ::testing::Bool(),

@@ -21,16 +21,16 @@
 #include <thread>
 
 #include "comm/clone_transfer.h"
-#include "comm/radio_simulator.h"
+#include "sim/radio_simulator.h"
 #include "comm/simulated_line.h"
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "menu/key_script.h"
-#include "platform/definition_data.h"
-#include "shell/dispatcher.h"
-#include "shell/keys.h"
-#include "shell/startup.h"
-#include "shell/status.h"
+#include "base/definition_data.h"
+#include "app/dispatcher.h"
+#include "base/keys.h"
+#include "app/startup.h"
+#include "core/status.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -1,9 +1,9 @@
-#include "shell/read_key.h"
+#include "core/read_key.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/terminal.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

@@ -23,7 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "shell/keys.h"
+#include "base/keys.h"
 
 namespace sw7240 {
 namespace {

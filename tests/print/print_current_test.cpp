@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "platform/printer.h"
 #include "radio/memory_image.h"
 #include "support/fakes.h"

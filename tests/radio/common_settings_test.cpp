@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "base/text.h"
 #include "radio/cell_entry.h"
 #include "radio/codec.h"
 #include "radio/scripted_cell_editor.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "radio/channel_labels.h"
 
 namespace sw7240 {

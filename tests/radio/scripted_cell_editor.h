@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "radio/codec.h"
 
 namespace sw7240::test {

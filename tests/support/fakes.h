@@ -12,7 +12,7 @@
 #include "platform/dos_files.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
-#include "shell/state.h"
+#include "core/state.h"
 
 namespace sw7240::test {
 

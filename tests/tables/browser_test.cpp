@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "table_fixture.h"
 
 namespace sw7240 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/definition_data.h"
+#include "base/definition_data.h"
 #include "table_fixture.h"
 
 namespace sw7240 {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/definition_data.h"
+#include "base/cp437.h"
+#include "base/definition_data.h"
 #include "radio/channel_labels.h"
 #include "support/fakes.h"
 #include "tables/screen_def.h"

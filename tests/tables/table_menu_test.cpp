@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "menu/menus.h"
-#include "shell/dispatcher.h"
-#include "shell/keys.h"
-#include "shell/status.h"
+#include "app/dispatcher.h"
+#include "base/keys.h"
+#include "core/status.h"
 #include "table_fixture.h"
 
 namespace sw7240 {

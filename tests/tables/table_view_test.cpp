@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "table_fixture.h"
+#include "ui/cells.h"
 
 namespace sw7240 {
 namespace {

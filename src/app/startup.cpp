@@ -1,0 +1,152 @@
+#include "app/startup.h"
+
+#include <cctype>
+#include <cmath>
+
+
+#include "files/clone_file.h"
+#include "files/dos_services.h"
+#include "files/split_path.h"
+#include "menu/key_script.h"
+#include "menu/menus.h"
+#include "platform/clock.h"
+#include "base/definition_data.h"
+#include "platform/terminal.h"
+#include "radio/channel_labels.h"
+#include "app/dispatcher.h"
+#include "core/read_key.h"
+#include "core/status.h"
+#include "tables/table_view.h"
+
+namespace sw7240 {
+
+namespace {
+
+constexpr const char* kTitle[4] = {
+    "TARQ QLX-3(Tarq Cloning Format-3) cloning software",
+    "SW-7240(for MR-K830)",
+    "Clone, edit and save the memory of the MR-K830 marine VHF/DSC radio.",
+    "Esc opens the menu; Ctrl+C ends the program at once.",
+};
+
+}  // namespace
+
+std::string DosCommandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& w : words) {
+    if (!line.empty()) line.push_back(' ');
+    line += w;
+  }
+  for (char& c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return line;
+}
+
+StartFile InterpretCommandLine(const std::string& commandLine) {
+  std::vector<std::string> words;
+  // Only blanks separate words, as on DOS.
+  std::string current;
+  for (char c : commandLine) {
+    if (c == ' ') {
+      if (!current.empty()) words.push_back(current);
+      current.clear();
+      if (words.size() == 9) break;
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty() && words.size() < 9) words.push_back(current);
+
+  StartFile start;
+  if (words.empty()) return start;
+  const char* options[3][2] = {{"/EUR", "K830EUR.INI"}, {"/USA", "K830USA.INI"}, {"/UK", "K830UK.INI"}};
+  for (const auto& option : options) {
+    for (const std::string& w : words) {
+      if (w.find(option[0]) != std::string::npos) {
+        start.file = option[1];
+        return start;
+      }
+    }
+  }
+  start.file = words.front();
+  if (SplitPath(start.file).name.find('.') == std::string::npos) start.file += ".QLX";
+  start.namesCurrentFile = true;
+  return start;
+}
+
+int64_t MeasureDelayLoops(Clock& clock) {
+  const double t0 = std::round(clock.TimeOfDaySeconds());
+  // Wait while the clock reads exactly t0; bounded so that a frozen clock cannot hang us.
+  for (int i = 0; i < 1000000 && clock.TimeOfDaySeconds() == t0; ++i) {
+  }
+  int64_t count = 0;
+  const double t1 = std::round(clock.TimeOfDaySeconds());
+  for (;;) {
+    const double now = clock.TimeOfDaySeconds();
+    if (std::fabs(now - t1) > 1.0) break;
+    ++count;
+    if (count >= (int64_t{1} << 40)) break;
+  }
+  return count;
+}
+
+void StartUp(ProgramState& state, const std::string& commandLine) {
+  VirtualScreen& screen = state.screen;
+  screen.SetColor(7, 0);
+  screen.Clear();
+  screen.MoveCursor(1, 1);
+  screen.SetCursor(false);
+  for (const char* line : kTitle) screen.WriteLine(line);
+  WriteStatusRow(state, 7, 0, "");
+  state.terminal().Present(screen);
+
+  state.screenLines.assign(256, std::string());
+  {
+    DefinitionReader map(DefinitionTableText("memory_map"));
+    ReadMemoryMap(map, state.image);
+  }
+  BuildDriveTable(state);
+  TestColorDisplay(state);
+  ReadErrorTexts(state);
+  state.homePath = "61";
+  state.menuPath = state.homePath;
+  LoadMenus(state);
+  LoadTableScreens(state);
+  state.channelLabels = BuildChannelLabels();
+  state.serialPortNumber = 1;
+  state.serialLineSpeed = 4800;
+  state.delayLoopsPerSecond = MeasureDelayLoops(state.clock());
+  state.modelCode = "1428";
+  state.modelVersion = "0001";
+  state.currentFileName = "NONAME.QLX";
+
+  const StartFile start = InterpretCommandLine(commandLine);
+  if (start.namesCurrentFile) state.currentFileName = start.file;
+
+  state.menuPath.clear();
+  state.lastError = 0;
+  ShowFileStatus(state);
+  if (!start.file.empty()) {
+    if (ReadCloneFile(state, start.file, state.modelCode, state.modelVersion) != 0) {
+      state.currentFileName = "noname.qlx";
+    }
+  }
+  screen.ClearWorkArea();
+  state.menuPath = state.homePath;
+  const int home = LastPathCode(state.homePath);
+  BuildScreenLines(state, home);
+  FillScreenLines(state, home);
+  DrawTableWindow(state, home);
+}
+
+int RunProgram(ProgramState& state, const std::string& commandLine) {
+  try {
+    StartUp(state, commandLine);
+    for (;;) DispatchStep(state);
+  } catch (const EndProgram& end) {
+    return end.status;
+  }
+}
+
+}  // namespace sw7240

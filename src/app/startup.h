@@ -1,0 +1,29 @@
+// Start-up and the main loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+
+namespace sw7240 {
+
+// The command line as DOS delivered it: the words joined by blanks, a-z upper-cased.
+std::string DosCommandLine(const std::vector<std::string>& words);
+
+struct StartFile {
+  std::string file;             // empty: load nothing
+  bool namesCurrentFile = false;  // the file becomes CurrentFileName
+};
+StartFile InterpretCommandLine(const std::string& commandLine);
+
+// Number of clock readings made until the clock moves more than a second away from a whole
+// second; scales the timed waits of the clone transfer.
+int64_t MeasureDelayLoops(Clock& clock);
+
+// Start-up steps up to the first screen; the state is then ready for the main loop.
+void StartUp(ProgramState& state, const std::string& commandLine);
+// Start-up, then the main loop until the program ends; returns the exit status.
+int RunProgram(ProgramState& state, const std::string& commandLine);
+
+}  // namespace sw7240

@@ -1,0 +1,87 @@
+#include "base/cp437.h"
+
+#include <string>
+
+namespace sw7240 {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint) {
+  if (codePoint < 0x80) return std::nullopt;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (kCp437ToUnicode[static_cast<size_t>(b)] == codePoint) return static_cast<uint8_t>(b);
+  }
+  return std::nullopt;
+}
+
+char Cp437ToAscii(uint8_t ch) {
+  if (ch == 0) return ' ';
+  if (ch >= 0x20 && ch < 0x7F) return static_cast<char>(ch);
+  // clang-format off
+  switch (ch) {
+    case 0x10: case 0x1A: return '>';
+    case 0x11: case 0x1B: return '<';
+    case 0x18: case 0x1E: return '^';
+    case 0x19: case 0x1F: return 'v';
+    case 0xB3: case 0xBA: return '|';
+    case 0xC4: case 0xCD: return '-';
+    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
+    case 0xFE: return '#';
+    case 0xFF: return ' ';
+    default: break;
+  }
+  // clang-format on
+  if (ch >= 0xB4 && ch <= 0xDA) return '+';
+  return '?';
+}
+
+std::string Utf8FromCp437(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) {
+    const auto byte = static_cast<uint8_t>(ch);
+    AppendUtf8(out, byte < 0x80 ? static_cast<char32_t>(byte) : kCp437ToUnicode[byte]);
+  }
+  return out;
+}
+
+std::string Cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    if (lead < 0x80) {
+      out.push_back(utf8[i++]);
+      continue;
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+    size_t n = 1;
+    for (; n < length && i + n < utf8.size(); ++n) {
+      const auto next = static_cast<uint8_t>(utf8[i + n]);
+      if ((next & 0xC0) != 0x80) break;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    const std::optional<uint8_t> translated =
+        n == length && length > 1 ? Cp437FromUnicode(code) : std::nullopt;
+    out.push_back(static_cast<char>(translated.value_or('?')));
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace sw7240

@@ -1,0 +1,20 @@
+// Small text helpers for the fixed-width, blank-padded texts of screens, files and tables.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sw7240 {
+
+// Text without leading and trailing blanks.
+std::string Trimmed(std::string_view text);
+// The same, as a view into the text.
+std::string_view TrimmedView(std::string_view text);
+// ASCII letters in upper case; other bytes (code page 437 letters too) as they are.
+std::string UpperCased(std::string_view text);
+// Text padded with blanks on the right to at least `width` characters (never cut).
+std::string PaddedTo(std::string text, size_t width);
+// The last `width` characters of `width` blanks followed by text.
+std::string RightAligned(std::string_view text, int width);
+
+}  // namespace sw7240

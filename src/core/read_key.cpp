@@ -1,0 +1,32 @@
+#include "core/read_key.h"
+
+#include "platform/terminal.h"
+#include "base/keys.h"
+
+namespace sw7240 {
+
+std::string ReadKey(ProgramState& state) {
+  Terminal& terminal = state.terminal();
+  terminal.Present(state.screen);
+  // Keys typed ahead are lost, but not a Ctrl+C among them: the user asked to end, and a raw
+  // terminal sends no signal for it.
+  while (std::optional<std::string> ahead = terminal.ReadKey(0)) {
+    if (*ahead == KeyCtrlC) throw EndProgram{0};
+  }
+  for (;;) {
+    std::optional<std::string> key = terminal.ReadKey(-1);
+    if (!key || key->empty()) continue;
+    if (*key == KeyCtrlC) throw EndProgram{0};
+    return *key;
+  }
+}
+
+void TestColorDisplay(ProgramState& state) {
+  state.screen.SetMaxBackground(state.terminal().SupportsColor() ? 15 : 7);
+  state.lastError = state.screen.SetColor(0, 15);
+  state.colorDisplay = state.lastError == 0;
+  state.lastError = 0;
+  state.screen.SetColor(7, 0);
+}
+
+}  // namespace sw7240

@@ -1,0 +1,49 @@
+// The one program state: every program-wide value, and the platform it reaches the world by.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/menu_set.h"
+#include "platform/platform.h"
+#include "base/screen.h"
+#include "radio/memory_image.h"
+#include "core/table_set.h"
+
+namespace sw7240 {
+
+inline constexpr int kErrorCount = 78;
+
+struct ProgramState {
+  explicit ProgramState(Platform p) : platform(p) {}
+
+  Platform platform;
+  VirtualScreen screen;
+
+  // Table rendering: lines 1 to 255 (index 0 unused).
+  std::vector<std::string> screenLines = std::vector<std::string>(256);
+  MemoryImage image;
+  bool colorDisplay = true;
+  int lastError = 0;
+  std::array<std::string, kErrorCount + 1> errorMessages{};
+  std::string homePath = "61";
+  std::string menuPath = "61";
+  MenuSet menus;
+  TableSet tables;
+  std::string channelLabels;
+  int serialPortNumber = 1;
+  int serialLineSpeed = 4800;
+  int64_t delayLoopsPerSecond = 0;
+  std::string modelCode = "1428";
+  std::string modelVersion = "0001";
+  std::string currentFileName = "NONAME.QLX";
+  std::array<bool, 26> driveAvailable{};  // A to Z
+
+  Terminal& terminal() const { return *platform.terminal; }
+  Clock& clock() const { return *platform.clock; }
+  DosFiles& files() const { return *platform.files; }
+};
+
+}  // namespace sw7240

@@ -1,0 +1,81 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fakes.h"
+
+namespace sw7240 {
+namespace {
+
+TEST(CommandLineTest, StartFileAndCurrentName) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* file;
+    bool names;
+  };
+  const Case cases[] = {
+      {{}, "", false},
+      {{"/eur"}, "K830EUR.INI", false},
+      {{"boat", "/UK"}, "K830UK.INI", false},
+      {{"x/EURy"}, "K830EUR.INI", false},
+      {{"/UK", "/EUR"}, "K830EUR.INI", false},
+      {{"/usa", "/uk"}, "K830USA.INI", false},
+      {{"boat"}, "BOAT.QLX", true},
+      {{"boat.dat"}, "BOAT.DAT", true},
+      {{"my.dir\\boat"}, "MY.DIR\\BOAT.QLX", true},
+      {{"my.dir/boat"}, "MY.DIR/BOAT.QLX", true},
+      {{"c:boat"}, "C:BOAT.QLX", true},
+      {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "/EUR"}, "A.QLX", true},
+      {{"a", "b", "c", "d", "e", "f", "g", "h", "/EUR"}, "K830EUR.INI", false},
+  };
+  for (const Case& c : cases) {
+    const StartFile start = InterpretCommandLine(DosCommandLine(c.words));
+    EXPECT_EQ(start.file, c.file) << DosCommandLine(c.words);
+    EXPECT_EQ(start.namesCurrentFile, c.names) << DosCommandLine(c.words);
+  }
+}
+
+TEST(CommandLineTest, OnlyLettersAreUpperCased) {
+  EXPECT_EQ(DosCommandLine({"bo\xe4t", "-x"}), "BO\xe4T -X");
+}
+
+TEST(CommandLineTest, RunsOfBlanksSeparateOnce) {
+  EXPECT_EQ(InterpretCommandLine("   BOAT    /UK  ").file, "K830UK.INI");
+  EXPECT_EQ(InterpretCommandLine("  BOAT  ").file, "BOAT.QLX");
+}
+
+TEST(CalibrationTest, EndsOnAFakeClock) {
+  test::FakeClock clock(1000.25, 0.01);
+  const int64_t loops = MeasureDelayLoops(clock);
+  EXPECT_GT(loops, 50);
+  EXPECT_LT(loops, 160);
+}
+
+TEST(CalibrationTest, EndsWhenTheClockPassesMidnight) {
+  test::FakeClock clock(86399.7, 0.01);
+  EXPECT_LT(MeasureDelayLoops(clock), 200);
+}
+
+TEST(StartUpTest, NoCommandLine) {
+  test::Harness h;
+  StartUp(h.state, "");
+  EXPECT_EQ(h.state.image.Size(), 464);
+  EXPECT_EQ(h.state.image.Raw(), std::string(464, '\0'));
+  EXPECT_EQ(h.state.currentFileName, "NONAME.QLX");
+  EXPECT_EQ(h.state.menuPath, "61");
+  EXPECT_EQ(test::Row(h.state, 25, 1, 10), "NONAME.QLX");
+  EXPECT_EQ(test::Row(h.state, 25, 59, 78), "SW-7240(FOR MR-K830)");
+  EXPECT_TRUE(h.state.colorDisplay);
+  EXPECT_FALSE(h.state.screen.CursorVisible());
+  EXPECT_EQ(h.state.channelLabels.size(), 1032u);
+}
+
+TEST(StartUpTest, TerminalWithoutBrightBackgroundsGivesMonochrome) {
+  test::Harness h(false);
+  StartUp(h.state, "");
+  EXPECT_FALSE(h.state.colorDisplay);
+  EXPECT_EQ(h.state.lastError, 0);
+}
+
+}  // namespace
+}  // namespace sw7240
