@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "files/clone_file.h"
 #include "base/definition_data.h"
+#include "files/clone_file.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

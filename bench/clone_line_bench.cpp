@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/definition_data.h"
 #include "comm/clone_transfer.h"
 #include "comm/simulator_process.h"
 #include "platform/clock.h"
-#include "base/definition_data.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
 
@@ -60,7 +60,8 @@ void CloneOverLine(benchmark::State& bench, int mode) {
   // Bytes on the line: the request and its echo-free answer for Clone In (the request's
   // echo shares the line time of the request), every frame once for Clone Out.
   size_t frameBytes = 10 + 6;
-  for (const Block& b : state.image.Blocks()) frameBytes += 6 + 2 * (static_cast<size_t>(b.length) + 4);
+  for (const Block& b : state.image.Blocks())
+    frameBytes += 6 + 2 * (static_cast<size_t>(b.length) + 4);
   const double lineSeconds = static_cast<double>(frameBytes) * 10.0 / 4800.0;
 
   double wall = 0;

@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "base/definition_data.h"
-#include "radio/memory_image.h"
 #include "core/status.h"
+#include "radio/memory_image.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

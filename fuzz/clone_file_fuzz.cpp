@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files/clone_file.h"
 #include "base/definition_data.h"
+#include "files/clone_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sw7240::MemoryImage image;

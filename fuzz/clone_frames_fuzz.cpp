@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/definition_data.h"
 #include "comm/clone_frames.h"
 #include "sim/radio_simulator.h"
-#include "base/definition_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/definition_data.h"
 #include "comm/clone_transfer.h"
 #include "comm/simulated_line.h"
 #include "comm/transfer_terminal.h"
-#include "base/definition_data.h"
 #include "support/fakes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result != 0 && result != 1 && result != 77) __builtin_trap();
   if (state.lastError != result) __builtin_trap();
   if (state.image.Size() != image.Size()) __builtin_trap();
-  if ((result != 0 || mode == sw7240::kCloneOut) && state.image.Raw() != image.Raw()) __builtin_trap();
+  if ((result != 0 || mode == sw7240::kCloneOut) && state.image.Raw() != image.Raw())
+    __builtin_trap();
   return 0;
 }

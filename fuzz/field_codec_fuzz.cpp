@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_input.h"
 #include "base/definition_data.h"
+#include "fuzz_input.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
 #include "tables/screen_def.h"
@@ -31,8 +31,7 @@ class ScriptedEditor final : public sw7240::CellEditor {
 
   std::string NextKey() { return keys_.Next(); }
 
-  void ChooseOption(const std::string& options, std::string& text, std::string& key,
-                    int) override {
+  void ChooseOption(const std::string& options, std::string& text, std::string& key, int) override {
     const size_t w = text.size();
     if (w == 0 || options.size() < w) return;
     for (size_t turn = 0; key != "\x0D" && key != "\x1B"; key = NextKey()) {
@@ -48,7 +47,8 @@ class ScriptedEditor final : public sw7240::CellEditor {
     size_t cursor = 0;
     for (;; key = NextKey()) {
       if (key == "\x0D" || key == "\x1B" || key.size() != 1) return text;
-      if (allowed.find(key[0]) != std::string::npos && cursor < text.size()) text[cursor++] = key[0];
+      if (allowed.find(key[0]) != std::string::npos && cursor < text.size())
+        text[cursor++] = key[0];
     }
   }
 

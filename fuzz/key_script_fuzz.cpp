@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/state.h"
 #include "menu/key_script.h"
 #include "menu/menu_draw.h"
 #include "menu/menus.h"
-#include "core/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

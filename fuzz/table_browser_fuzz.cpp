@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/definition_data.h"
+#include "core/state.h"
 #include "platform/terminal.h"
 #include "radio/channel_labels.h"
-#include "core/state.h"
 #include "tables/browser.h"
 #include "tables/screen_def.h"
 #include "tables/table_view.h"

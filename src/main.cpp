@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "cli/cli_runner.h"
 #include "cli/options.h"
 #include "platform/real_platform.h"
-#include "app/startup.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);

@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,10 +25,10 @@
 #include <sstream>
 #include <string>
 
-#include "sim/radio_simulator.h"
-#include "files/clone_file.h"
 #include "base/definition_data.h"
+#include "files/clone_file.h"
 #include "radio/memory_image.h"
+#include "sim/radio_simulator.h"
 
 namespace {
 
@@ -175,7 +175,8 @@ class PacedLine {
   // Writes every byte that is due; false on a write error.
   bool WriteDue(int fd, int64_t now) {
     std::string due;
-    for (size_t i = 0; i < queue_.size() && queue_[i].due <= now; ++i) due.push_back(queue_[i].byte);
+    for (size_t i = 0; i < queue_.size() && queue_[i].due <= now; ++i)
+      due.push_back(queue_[i].byte);
     if (due.empty()) return true;
     const ssize_t n = write(fd, due.data(), due.size());
     if (n < 0) return errno == EAGAIN || errno == EINTR;

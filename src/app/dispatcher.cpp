@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "comm/clone_transfer.h"
+#include "core/status.h"
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "files/file_dialog.h"
@@ -11,7 +12,6 @@
 #include "menu/menus.h"
 #include "platform/terminal.h"
 #include "print/print_current.h"
-#include "core/status.h"
 #include "tables/browser.h"
 #include "tables/table_view.h"
 

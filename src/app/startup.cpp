@@ -3,19 +3,18 @@
 #include <cctype>
 #include <cmath>
 
-
+#include "app/dispatcher.h"
+#include "base/definition_data.h"
+#include "core/read_key.h"
+#include "core/status.h"
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "files/split_path.h"
 #include "menu/key_script.h"
 #include "menu/menus.h"
 #include "platform/clock.h"
-#include "base/definition_data.h"
 #include "platform/terminal.h"
 #include "radio/channel_labels.h"
-#include "app/dispatcher.h"
-#include "core/read_key.h"
-#include "core/status.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {
@@ -60,7 +59,8 @@ StartFile InterpretCommandLine(const std::string& commandLine) {
 
   StartFile start;
   if (words.empty()) return start;
-  const char* options[3][2] = {{"/EUR", "K830EUR.INI"}, {"/USA", "K830USA.INI"}, {"/UK", "K830UK.INI"}};
+  const char* options[3][2] = {
+      {"/EUR", "K830EUR.INI"}, {"/USA", "K830USA.INI"}, {"/UK", "K830UK.INI"}};
   for (const auto& option : options) {
     for (const std::string& w : words) {
       if (w.find(option[0]) != std::string::npos) {

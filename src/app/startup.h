@@ -12,7 +12,7 @@ namespace sw7240 {
 std::string DosCommandLine(const std::vector<std::string>& words);
 
 struct StartFile {
-  std::string file;             // empty: load nothing
+  std::string file;               // empty: load nothing
   bool namesCurrentFile = false;  // the file becomes CurrentFileName
 };
 StartFile InterpretCommandLine(const std::string& commandLine);

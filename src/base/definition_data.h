@@ -36,7 +36,7 @@ class DefinitionReader {
   bool StartRecordIfNeeded();
 
   std::string_view text_;
-  size_t pos_ = 0;       // next character of text_ to look at
+  size_t pos_ = 0;         // next character of text_ to look at
   bool inRecord_ = false;  // pos_ lies inside a record, after an item
 };
 

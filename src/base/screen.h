@@ -34,8 +34,8 @@ class VirtualScreen {
   // Backgrounds above this are refused by SetColor (a terminal without bright colours).
   void SetMaxBackground(int maxBackground) { maxBackground_ = maxBackground; }
 
-  void Clear();            // all 25 rows
-  void ClearWorkArea();    // rows 1-24; row 25 stays
+  void Clear();          // all 25 rows
+  void ClearWorkArea();  // rows 1-24; row 25 stays
   void MoveCursor(int row, int column);
   void SetCursor(bool visible, int firstScanLine = 6, int lastScanLine = 15);
   // Foreground 0-31 (16-31 blink), background 0-15. Returns 0, or 5 when the colour is refused.

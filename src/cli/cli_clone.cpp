@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/keys.h"
 #include "cli/table_cells.h"
 #include "comm/clone_transfer.h"
 #include "platform/clock.h"
@@ -16,7 +17,6 @@
 #include "platform/serial_port.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
-#include "base/keys.h"
 
 namespace sw7240 {
 
@@ -139,7 +139,8 @@ class DevicePorts final : public SerialPorts {
   DevicePorts(const Platform& platform, std::string device)
       : platform_(platform), device_(std::move(device)) {}
   SerialOpen Open(int, int speed) override {
-    SerialOpen open = platform_.serial ? platform_.serial->OpenDevice(device_, speed) : SerialOpen{};
+    SerialOpen open =
+        platform_.serial ? platform_.serial->OpenDevice(device_, speed) : SerialOpen{};
     if (!open.line) reason_ = open.reason.empty() ? device_ + ": cannot be opened" : open.reason;
     return open;
   }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/screen.h"
 #include "cli/cli_files.h"
 #include "cli/options.h"
-#include "base/screen.h"
 
 namespace sw7240 {
 

@@ -1,11 +1,9 @@
 #include "cli/cli_files.h"
 
-
-
 #include "cli/table_cells.h"
+#include "core/status.h"
 #include "files/clone_file.h"
 #include "platform/dos_files.h"
-#include "core/status.h"
 
 namespace sw7240 {
 
@@ -15,8 +13,7 @@ constexpr size_t kLargestTextFile = 16 << 20;
 
 }  // namespace
 
-CliSession::CliSession(const Platform& p, CliStreams& s)
-    : platform(p), streams(s), state(p) {
+CliSession::CliSession(const Platform& p, CliStreams& s) : platform(p), streams(s), state(p) {
   PrepareTableState(state);
 }
 

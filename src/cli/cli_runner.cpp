@@ -1,11 +1,11 @@
 #include "cli/cli_runner.h"
 
+#include "base/cp437.h"
 #include "cli/cli_clone.h"
 #include "cli/cli_files.h"
 #include "cli/csv_import.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
-#include "base/cp437.h"
 #include "tables/screen_def.h"
 
 namespace sw7240 {

@@ -4,11 +4,11 @@
 #include <map>
 #include <optional>
 
+#include "base/cp437.h"
+#include "base/keys.h"
+#include "base/text.h"
 #include "cli/csv.h"
 #include "cli/options.h"
-#include "base/cp437.h"
-#include "base/text.h"
-#include "base/keys.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/table_cells.h"
-#include "radio/codec.h"
 #include "core/state.h"
+#include "radio/codec.h"
 
 namespace sw7240 {
 

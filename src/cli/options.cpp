@@ -250,9 +250,10 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   const int count = static_cast<int>(options.files.size());
   if (count > known.operands) {
     const std::string& extra = options.files[static_cast<size_t>(known.operands)];
-    return fail(
-        "unexpected argument " + Quoted(extra) +
-        (known.operands == 0 ? "" : "; " + actionName + " takes " + std::string(known.operandText)));
+    return fail("unexpected argument " + Quoted(extra) +
+                (known.operands == 0
+                     ? ""
+                     : "; " + actionName + " takes " + std::string(known.operandText)));
   }
   if (count < known.operands) return fail(actionName + " needs " + std::string(known.operandText));
   if (options.action == CliAction::kImport && options.intoPath.empty()) {

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "cli/options.h"
 #include "base/cp437.h"
 #include "base/definition_data.h"
 #include "base/text.h"
-#include "radio/channel_labels.h"
+#include "cli/options.h"
 #include "core/status.h"
+#include "radio/channel_labels.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {

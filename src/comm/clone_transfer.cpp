@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 
+#include "base/keys.h"
 #include "comm/clone_frames.h"
+#include "core/status.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
-#include "base/keys.h"
-#include "core/status.h"
 
 namespace sw7240 {
 
@@ -211,8 +211,8 @@ int RunCloneTransfer(ProgramState& state, int mode, const std::string& modelCode
   Outcome outcome = Outcome::kFailed;
   if ((mode == kCloneIn || mode == kCloneOut) && state.platform.serial != nullptr &&
       !state.image.Blocks().empty()) {
-    const Bytes first =
-        RequestFrame(mode == kCloneIn ? kCloneInRequest : kCloneOutRequest, modelCode, modelVersion);
+    const Bytes first = RequestFrame(mode == kCloneIn ? kCloneInRequest : kCloneOutRequest,
+                                     modelCode, modelVersion);
     SerialOpen open = state.platform.serial->Open(port, lineSpeed);
     if (open.line) {
       CloneSession session(state, mode, *open.line, timing);

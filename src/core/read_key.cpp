@@ -1,7 +1,7 @@
 #include "core/read_key.h"
 
-#include "platform/terminal.h"
 #include "base/keys.h"
+#include "platform/terminal.h"
 
 namespace sw7240 {
 

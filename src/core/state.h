@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/menu_set.h"
-#include "platform/platform.h"
 #include "base/screen.h"
-#include "radio/memory_image.h"
+#include "core/menu_set.h"
 #include "core/table_set.h"
+#include "platform/platform.h"
+#include "radio/memory_image.h"
 
 namespace sw7240 {
 

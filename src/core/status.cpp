@@ -19,7 +19,8 @@ const std::string& ErrorText(const ProgramState& state, int number) {
 void ReadErrorTexts(ProgramState& state) {
   DefinitionReader reader(DefinitionTableText("errors"));
   state.errorMessages[0].clear();
-  for (int n = 1; n <= kErrorCount; ++n) state.errorMessages[static_cast<size_t>(n)] = reader.ReadString();
+  for (int n = 1; n <= kErrorCount; ++n)
+    state.errorMessages[static_cast<size_t>(n)] = reader.ReadString();
 }
 
 void WriteStatusRow(ProgramState& state, int foreground, int background, std::string_view text) {
@@ -41,9 +42,7 @@ void WriteStatusRow(ProgramState& state, int foreground, int background, std::st
   screen.MoveCursor(row, column);
 }
 
-void ShowFileStatus(ProgramState& state) {
-  ShowStatus(state, UpperCased(state.currentFileName));
-}
+void ShowFileStatus(ProgramState& state) { ShowStatus(state, UpperCased(state.currentFileName)); }
 
 void ShowStatus(ProgramState& state, std::string_view text) {
   if (state.lastError != 0) {

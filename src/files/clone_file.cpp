@@ -1,10 +1,8 @@
 #include "files/clone_file.h"
 
-
-
-#include "platform/terminal.h"
 #include "base/text.h"
 #include "core/status.h"
+#include "platform/terminal.h"
 
 namespace sw7240 {
 

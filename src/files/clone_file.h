@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/state.h"
 #include "platform/dos_files.h"
 #include "radio/memory_image.h"
-#include "core/state.h"
 
 namespace sw7240 {
 

@@ -4,18 +4,18 @@
 #include <cctype>
 #include <cstdio>
 
-#include "files/dos_services.h"
-#include "ui/box.h"
-#include "ui/list_box.h"
-#include "platform/dos_files.h"
-#include "base/text.h"
-#include "radio/codec.h"
 #include "base/keys.h"
+#include "base/text.h"
 #include "core/read_key.h"
 #include "core/status.h"
-#include "ui/line_editor.h"
+#include "files/dos_services.h"
+#include "platform/dos_files.h"
+#include "radio/codec.h"
 #include "tables/table_view.h"
+#include "ui/box.h"
 #include "ui/cells.h"
+#include "ui/line_editor.h"
+#include "ui/list_box.h"
 
 namespace sw7240 {
 
@@ -293,8 +293,8 @@ int SelectFile(ProgramState& state, std::string& name) {
     }
     // The field shows the name as typed; the list browses it rejoined from its parts.
     showLabel();
-    screen.Write(
-        PaddedTo(text.size() > kNameWidth ? text.substr(text.size() - kNameWidth) : text, kNameWidth));
+    screen.Write(PaddedTo(text.size() > kNameWidth ? text.substr(text.size() - kNameWidth) : text,
+                          kNameWidth));
     const std::string pattern = JoinPath(parts.drive, parts.directory, parts.name);
     screen.MoveCursor(kListRow, kListColumn);
     text = BrowseDirectory(state, pattern);

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/split_path.h"
 #include "core/state.h"
+#include "files/split_path.h"
 
 namespace sw7240 {
 

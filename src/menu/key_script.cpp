@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "base/text.h"
 #include "base/keys.h"
+#include "base/text.h"
 
 namespace sw7240 {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "menu/key_script.h"
 #include "core/read_key.h"
+#include "menu/key_script.h"
 
 namespace sw7240 {
 

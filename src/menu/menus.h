@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/menu_set.h"
 #include "base/definition_data.h"
+#include "core/menu_set.h"
 #include "core/state.h"
 
 namespace sw7240 {

@@ -11,7 +11,8 @@ double SystemClock::TimeOfDaySeconds() {
   std::tm local{};
   const time_t secs = now.tv_sec;
   localtime_r(&secs, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 int64_t SystemClock::MonotonicMilliseconds() {

@@ -6,7 +6,6 @@
 
 namespace sw7240 {
 
-
 Platform RealPlatform::Interfaces() {
   Platform p;
   p.terminal = &terminal;

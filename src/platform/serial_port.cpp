@@ -33,8 +33,8 @@ bool SpeedConstant(int speed, speed_t& out) {
     int baud;
     speed_t constant;
   };
-  static constexpr Pair kSpeeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},
-                                     {9600, B9600},   {19200, B19200}, {38400, B38400},
+  static constexpr Pair kSpeeds[] = {{1200, B1200},   {2400, B2400},    {4800, B4800},
+                                     {9600, B9600},   {19200, B19200},  {38400, B38400},
                                      {57600, B57600}, {115200, B115200}};
   for (const Pair& p : kSpeeds) {
     if (p.baud == speed) {

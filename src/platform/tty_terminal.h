@@ -21,11 +21,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
 #include "base/key_decoder.h"
+#include "base/undo_stack.h"
+#include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "base/undo_stack.h"
 
 namespace sw7240 {
 

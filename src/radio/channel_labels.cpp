@@ -12,12 +12,15 @@ std::string BuildChannelLabels() {
     labels += std::string(number) + " ";
     labels += std::string(number) + "A";
   }
-  labels += " F1  F2  F3  F4  F5  F6  F7  L1  L2  L3  C1  C2  C3  C4  E1  P1  P2  P3  P4  P5  P6  P7  P8  P9 ";
+  labels +=
+      " F1  F2  F3  F4  F5  F6  F7  L1  L2  L3  C1  C2  C3  C4  E1  P1  P2  P3  P4  P5  P6  P7  P8 "
+      " P9 ";
   return labels;
 }
 
 std::string ChannelLabel(const std::string& labels, int code) {
-  if (code < 0 || code >= kChannelCodeCount || labels.size() < 4u * (static_cast<size_t>(code) + 1)) {
+  if (code < 0 || code >= kChannelCodeCount ||
+      labels.size() < 4u * (static_cast<size_t>(code) + 1)) {
     return {};
   }
   return labels.substr(4 * static_cast<size_t>(code), 4);

@@ -48,9 +48,7 @@ void MemoryImage::WriteByte(int address, int value) {
   WriteBytes(address, Bytes(1, static_cast<char>(value & 0xFF)));
 }
 
-int MemoryImage::GetBit(int bit, int address) const {
-  return (ReadByte(address) >> (bit & 7)) & 1;
-}
+int MemoryImage::GetBit(int bit, int address) const { return (ReadByte(address) >> (bit & 7)) & 1; }
 
 void MemoryImage::SetBit(int bit, int address) {
   WriteByte(address, ReadByte(address) | (1 << (bit & 7)));

@@ -6,8 +6,8 @@
 #include "base/keys.h"
 #include "core/read_key.h"
 #include "core/status.h"
-#include "ui/cell_editor.h"
 #include "tables/table_view.h"
+#include "ui/cell_editor.h"
 #include "ui/cells.h"
 
 namespace sw7240 {

@@ -111,12 +111,12 @@ void DrawTableWindow(ProgramState& state, int screenCode) {
   const int h = def.headerLines;
   for (int j = 1; j <= h; ++j) {
     PrintInWorkArea(screen, def.windowRow + j - 1, def.windowColumn,
-            VisibleLine(def, ScreenLine(state, j)));
+                    VisibleLine(def, ScreenLine(state, j)));
   }
   const int last = std::min(def.firstLine + def.windowDepth, ScreenLineCount(state));
   for (int line = def.firstLine + h; line <= last; ++line) {
     PrintInWorkArea(screen, def.windowRow + line - def.firstLine, def.windowColumn,
-            VisibleLine(def, ScreenLine(state, line)));
+                    VisibleLine(def, ScreenLine(state, line)));
   }
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "radio/codec.h"
 #include "core/state.h"
+#include "radio/codec.h"
 
 namespace sw7240 {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "radio/codec.h"
 #include "core/state.h"
+#include "radio/codec.h"
 
 namespace sw7240 {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/text.h"
-#include "radio/codec.h"
 #include "base/keys.h"
+#include "base/text.h"
 #include "core/read_key.h"
+#include "radio/codec.h"
 
 namespace sw7240 {
 

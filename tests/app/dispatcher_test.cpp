@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/startup.h"
+#include "base/keys.h"
+#include "core/read_key.h"
+#include "core/status.h"
 #include "menu/key_script.h"
 #include "menu/menus.h"
 #include "platform/terminal.h"
-#include "base/keys.h"
-#include "core/read_key.h"
-#include "app/startup.h"
-#include "core/status.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

@@ -55,7 +55,9 @@ TEST(Cp437Test, Utf8FromCp437KeepsAsciiAndTranslatesCodePage437) {
 }
 
 TEST(Cp437Test, Cp437FromUtf8TranslatesFrameCharactersAndMarksOthers) {
-  EXPECT_EQ(Cp437FromUtf8("a║b"), "a\xBA" "b");
+  EXPECT_EQ(Cp437FromUtf8("a║b"),
+            "a\xBA"
+            "b");
   EXPECT_EQ(Cp437FromUtf8("é"), "\x82");
   EXPECT_EQ(Cp437FromUtf8("€"), "?");
   EXPECT_EQ(Cp437FromUtf8("\xE2\x95"), "?");  // cut short

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/definition_data.h"
 #include "cli/cli_runner.h"
 #include "files/clone_file.h"
 #include "platform/clock.h"
-#include "base/definition_data.h"
 #include "platform/dos_files.h"
 #include "platform/serial_port.h"
 #include "radio/memory_image.h"

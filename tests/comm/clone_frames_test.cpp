@@ -1,11 +1,12 @@
 #include "comm/clone_frames.h"
-#include "files/clone_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 #include <vector>
+
+#include "files/clone_file.h"
 
 namespace sw7240 {
 namespace {

@@ -7,13 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "base/definition_data.h"
 #include "comm/clone_frames.h"
 #include "comm/clone_transfer.h"
 #include "comm/simulator_process.h"
 #include "comm/transfer_terminal.h"
 #include "files/clone_file.h"
 #include "platform/clock.h"
-#include "base/definition_data.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/definition_data.h"
 #include "comm/clone_frames.h"
 #include "comm/simulated_line.h"
 #include "comm/transfer_terminal.h"
-#include "base/definition_data.h"
 #include "support/fakes.h"
 
 namespace sw7240 {
@@ -34,7 +34,8 @@ MemoryImage PatternImage(int seed) {
 // The first radio address at which two images differ, or -1: short failure messages.
 int FirstDifference(const MemoryImage& a, const MemoryImage& b) {
   for (int i = 0; i < std::max(a.Size(), b.Size()); ++i) {
-    if (i >= a.Size() || i >= b.Size() || a.Raw()[static_cast<size_t>(i)] != b.Raw()[static_cast<size_t>(i)]) {
+    if (i >= a.Size() || i >= b.Size() ||
+        a.Raw()[static_cast<size_t>(i)] != b.Raw()[static_cast<size_t>(i)]) {
       return i + a.ImageBase() + 1;
     }
   }
@@ -195,7 +196,8 @@ TEST_F(CloneTransferTest, NoisyLinesStillClone) {
 
 TEST_F(CloneTransferTest, EscEndsACloneInButNotACloneOut) {
   ports.script.afterRead = [&](size_t total) {
-    if (total >= 500 && terminal.KeysLeft() == 0 && terminal.shown.size() < 20) terminal.Type("\x1B");
+    if (total >= 500 && terminal.KeysLeft() == 0 && terminal.shown.size() < 20)
+      terminal.Type("\x1B");
   };
   EXPECT_EQ(Run(kCloneIn), 1);
   EXPECT_EQ(state.lastError, 1);
@@ -240,13 +242,14 @@ TEST_F(CloneTransferTest, CloneInByteStreams) {
       {"echo that differs", Hex("FEFEEEEFE214280002FD"), false, 77, 0},
       {"end frame with a byte more", block(1) + Hex("FEFEEFEEE500FD"), true, 77, 0},
       {"unknown command", Hex("FEFEEFEEE0FD"), true, 77, 0},
-      {"odd digits though the sum matches",
-       block(1).substr(0, 45) + "0" + Hex("FD"), true, 77, 0},
-      {"a thirtieth block", [&] {
+      {"odd digits though the sum matches", block(1).substr(0, 45) + "0" + Hex("FD"), true, 77, 0},
+      {"a thirtieth block",
+       [&] {
          Bytes all;
          for (int k = 1; k <= 29; ++k) all += block(k);
          return all + block(29) + end;
-       }(), true, 77, 0},
+       }(),
+       true, 77, 0},
   };
   for (const Case& c : cases) {
     state.image = before;

@@ -1,11 +1,10 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
@@ -126,8 +125,7 @@ TEST(SerialPortTest, DevicesThatCannotBeOpened) {
     int error;
   };
   const Case cases[] = {
-      {"/dev/sw7240-no-such-port", 4800, 68},
-      {file, 4800, 68},  // not a terminal
+      {"/dev/sw7240-no-such-port", 4800, 68}, {file, 4800, 68},  // not a terminal
   };
   for (const Case& c : cases) {
     SerialOpen open = OpenSerialDevice(c.path, c.speed);

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "sim/radio_simulator.h"
 #include "platform/serial_port.h"
+#include "sim/radio_simulator.h"
 #include "support/fakes.h"
 
 namespace sw7240::test {

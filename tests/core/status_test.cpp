@@ -17,16 +17,31 @@ class StatusTest : public ::testing::Test {
 };
 
 TEST_F(StatusTest, ErrorTextsStandAsStored) {
-  const std::pair<int, const char*> cases[] = {
-      {1, "Clone terminated"},   {24, "Device timeout"},       {25, "Device fault"},
-      {27, "Out of paper"},      {51, "Internal error"},       {52, "Bad file name or number"},
-      {53, "File not found"},    {57, "Device I/O error"},     {58, "File already length"},
-      {61, "Disk full"},         {64, "Bad file name"},        {67, "Too many files"},
-      {68, "Device unavailable"}, {70, "Permisson denied"},    {71, "Disk not ready"},
-      {72, "Disk-media error"},  {75, "Path/File access error"}, {76, "Path not found"},
-      {77, "CLONE error"},       {78, "Irregal format file"},  {5, ""},
-      {0, ""},                   {79, ""},                     {-1, ""},
-      {32767, ""}};
+  const std::pair<int, const char*> cases[] = {{1, "Clone terminated"},
+                                               {24, "Device timeout"},
+                                               {25, "Device fault"},
+                                               {27, "Out of paper"},
+                                               {51, "Internal error"},
+                                               {52, "Bad file name or number"},
+                                               {53, "File not found"},
+                                               {57, "Device I/O error"},
+                                               {58, "File already length"},
+                                               {61, "Disk full"},
+                                               {64, "Bad file name"},
+                                               {67, "Too many files"},
+                                               {68, "Device unavailable"},
+                                               {70, "Permisson denied"},
+                                               {71, "Disk not ready"},
+                                               {72, "Disk-media error"},
+                                               {75, "Path/File access error"},
+                                               {76, "Path not found"},
+                                               {77, "CLONE error"},
+                                               {78, "Irregal format file"},
+                                               {5, ""},
+                                               {0, ""},
+                                               {79, ""},
+                                               {-1, ""},
+                                               {32767, ""}};
   for (const auto& [n, text] : cases) EXPECT_EQ(ErrorText(h.state, n), text) << "error " << n;
 }
 
@@ -61,7 +76,8 @@ TEST_F(StatusTest, PendingErrorShowsOnceInErrorColours) {
     h.state.colorDisplay = c.color;
     h.state.lastError = c.number;
     ShowStatus(h.state, "BOAT.QLX");
-    const std::string expected = std::string(c.line) + std::string(58 - std::string(c.line).size(), ' ');
+    const std::string expected =
+        std::string(c.line) + std::string(58 - std::string(c.line).size(), ' ');
     EXPECT_EQ(Row(h.state, 25, 1, 58), expected) << c.number;
     EXPECT_EQ(h.state.screen.CellAt(25, 1).fg, 0);
     EXPECT_EQ(h.state.screen.CellAt(25, 1).bg, c.background);
@@ -75,8 +91,8 @@ TEST_F(StatusTest, PendingErrorShowsOnceInErrorColours) {
 }
 
 TEST_F(StatusTest, HintOnlyWhenNoMenuIsOpen) {
-  const std::pair<const char*, bool> cases[] = {{"61", true}, {"6100", false}, {"", false},
-                                                {"610030", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"61", true}, {"6100", false}, {"", false}, {"610030", false}};
   for (const auto& [path, hint] : cases) {
     h.state.screen.Clear();
     h.state.menuPath = path;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/definition_data.h"
 #include "app/startup.h"
+#include "base/definition_data.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

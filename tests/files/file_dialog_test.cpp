@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <map>
 
+#include "app/dispatcher.h"
+#include "base/definition_data.h"
+#include "base/keys.h"
+#include "core/status.h"
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "menu/menus.h"
-#include "base/definition_data.h"
 #include "radio/memory_image.h"
-#include "app/dispatcher.h"
-#include "base/keys.h"
-#include "core/status.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/menus.h"
 #include "base/keys.h"
+#include "menu/menus.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

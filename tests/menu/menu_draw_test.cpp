@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "menu/menus.h"
-#include "ui/box.h"
 #include "support/fakes.h"
+#include "ui/box.h"
 
 namespace sw7240 {
 namespace {

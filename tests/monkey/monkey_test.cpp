@@ -20,17 +20,17 @@
 #include <random>
 #include <thread>
 
+#include "app/dispatcher.h"
+#include "app/startup.h"
+#include "base/definition_data.h"
+#include "base/keys.h"
 #include "comm/clone_transfer.h"
-#include "sim/radio_simulator.h"
 #include "comm/simulated_line.h"
+#include "core/status.h"
 #include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "menu/key_script.h"
-#include "base/definition_data.h"
-#include "app/dispatcher.h"
-#include "base/keys.h"
-#include "app/startup.h"
-#include "core/status.h"
+#include "sim/radio_simulator.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
@@ -298,11 +298,15 @@ class MonkeyRun {
     for (int i = 0; i < 10; ++i) {
       std::string text = valid;
       switch (rng() % 5) {
-        case 0: text.resize(rng() % text.size()); break;
+        case 0:
+          text.resize(rng() % text.size());
+          break;
         case 1:
           for (int n = 0; n < 5; ++n) text[rng() % text.size()] = static_cast<char>(rng() % 256);
           break;
-        case 2: text.insert(rng() % text.size(), valid.substr(rng() % valid.size())); break;
+        case 2:
+          text.insert(rng() % text.size(), valid.substr(rng() % valid.size()));
+          break;
         case 3:
           for (char& c : text) {
             if (rng() % 50 == 0) c = "\r\n\x1A\0 G,;"[rng() % 9];
@@ -335,11 +339,20 @@ class MonkeyRun {
     // The radio holds a sound image, or (now and then) one with faults of its line.
     RadioFaults faults;
     switch (keys_.Roll(8)) {
-      case 0: faults.noEcho = true; break;
-      case 1: faults.badChecksumBlock = 1 + keys_.Roll(8); break;
-      case 2: faults.hangUpAfterBlock = 1 + keys_.Roll(8); break;
-      case 3: faults.garbageBetweenFrames = true; break;
-      default: break;
+      case 0:
+        faults.noEcho = true;
+        break;
+      case 1:
+        faults.badChecksumBlock = 1 + keys_.Roll(8);
+        break;
+      case 2:
+        faults.hangUpAfterBlock = 1 + keys_.Roll(8);
+        break;
+      case 3:
+        faults.garbageBetweenFrames = true;
+        break;
+      default:
+        break;
     }
     RadioSimulator radio(SoundImage(seed_ + static_cast<uint32_t>(sessions_)), faults);
     test::SimulatedPorts ports(radio, lineClock);
@@ -417,9 +430,9 @@ class MonkeyRun {
       return result;
     };
 
-    static const char* const starts[] = {"",          "BOAT",         "JUNK",     "SUB\\HALF.QLX", "/USA",
-                                         "A:NONE.QLX", "H1",           "H2",       "H3",             "FIFO",
-                                         "LOOP",       "FOLDER",       "DANGLING", "SUB\\LONG"};
+    static const char* const starts[] = {
+        "",   "BOAT", "JUNK", "SUB\\HALF.QLX", "/USA",   "A:NONE.QLX", "H1",
+        "H2", "H3",   "FIFO", "LOOP",          "FOLDER", "DANGLING",   "SUB\\LONG"};
     const std::string commandLine = starts[keys_.Roll(std::size(starts))];
     where_ = "seed " + std::to_string(seed_) + " session " + std::to_string(sessions_);
     const long before = terminal.keysTaken;
@@ -442,7 +455,8 @@ class MonkeyRun {
     visited_["(shell)"] += static_cast<long>(shell.directories.size());
     if (!fault.empty()) {
       fault += "\n  " + where_ + " command line \"" + commandLine + "\", after key " +
-               std::to_string(terminal.keysTaken) + ", path \"" + state.menuPath + "\"\n  last keys:";
+               std::to_string(terminal.keysTaken) + ", path \"" + state.menuPath +
+               "\"\n  last keys:";
       for (const std::string& k : terminal.recent) fault += " " + Printable(k);
     }
     return fault;
@@ -518,7 +532,8 @@ TEST(MonkeyTest, RandomKeysNeverBreakTheProgram) {
       std::fprintf(stderr, "seed %ld: %ld keys, %ld sessions\n", seed, run.keysTaken(),
                    run.sessions());
       if (std::getenv("SW7240_MONKEY_PATHS") != nullptr) {
-        for (const auto& [path, n] : run.visited_) std::fprintf(stderr, "  %-12s %ld\n", path.c_str(), n);
+        for (const auto& [path, n] : run.visited_)
+          std::fprintf(stderr, "  %-12s %ld\n", path.c_str(), n);
       }
     }
   }

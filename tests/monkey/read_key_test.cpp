@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal.h"
 #include "base/keys.h"
+#include "platform/terminal.h"
 #include "support/fakes.h"
 
 namespace sw7240 {

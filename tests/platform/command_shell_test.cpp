@@ -1,9 +1,8 @@
 #include "platform/command_shell.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -17,9 +16,11 @@ using test::TempDir;
 std::string FakeInterpreter(const TempDir& dir) {
   const std::string path = dir.Write("fake-sh",
                                      "#!/bin/sh\n"
-                                     "pwd > \"" + dir / "ran-in" + "\"\n"
-                                     "kill -INT $PPID\n"
-                                     "kill -QUIT $PPID\n");
+                                     "pwd > \"" +
+                                         dir / "ran-in" +
+                                         "\"\n"
+                                         "kill -INT $PPID\n"
+                                         "kill -QUIT $PPID\n");
   chmod(path.c_str(), 0755);
   return path;
 }
@@ -43,14 +44,16 @@ class NotedSignals {
     sigaction(SIGQUIT, &oldQuit_, nullptr);
   }
   static bool Installed() {
-    struct sigaction i {}, q{};
+    struct sigaction i {
+    }, q{};
     sigaction(SIGINT, nullptr, &i);
     sigaction(SIGQUIT, nullptr, &q);
     return i.sa_handler == Note && q.sa_handler == Note;
   }
 
  private:
-  struct sigaction oldInt_ {}, oldQuit_{};
+  struct sigaction oldInt_ {
+  }, oldQuit_{};
 };
 
 TEST(CommandShell, RunsTheInterpreterInTheFolderAndIgnoresTheKeyboardSignalsMeanwhile) {

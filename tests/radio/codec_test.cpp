@@ -91,8 +91,8 @@ TEST(ResolveFieldTest, EveryScreenKind) {
   };
   for (const Case& c : cases) {
     const ResolvedField r = ResolveField(Screen(c.screen, labels), c.field, c.row);
-    SCOPED_TRACE(testing::Message() << "screen " << c.screen << " field " << c.field << " row "
-                                    << c.row);
+    SCOPED_TRACE(testing::Message()
+                 << "screen " << c.screen << " field " << c.field << " row " << c.row);
     EXPECT_EQ(r.notApplicable, c.notApplicable);
     if (c.notApplicable) continue;
     EXPECT_EQ(r.address, c.address);
@@ -109,9 +109,17 @@ TEST(DisplayFieldTest, FlagCellsOfTheZeroImage) {
     const char* text;
   };
   const Case cases[] = {
-      {63, 1, 0, 1, " "}, {63, 2, 0, 1, " "},  {63, 3, 0, 1, " "},  {63, 4, 0, 1, "D"},
-      {64, 4, 2, 1, "D"}, {63, 4, 1, 1, "-"},  {63, 1, 57, 1, "-"}, {65, 9, 58, 1, "D"},
-      {62, 2, 0, 1, " "}, {67, 15, 0, 8, "--------"},  {69, 20, 12, 1, "----------"},
+      {63, 1, 0, 1, " "},
+      {63, 2, 0, 1, " "},
+      {63, 3, 0, 1, " "},
+      {63, 4, 0, 1, "D"},
+      {64, 4, 2, 1, "D"},
+      {63, 4, 1, 1, "-"},
+      {63, 1, 57, 1, "-"},
+      {65, 9, 58, 1, "D"},
+      {62, 2, 0, 1, " "},
+      {67, 15, 0, 8, "--------"},
+      {69, 20, 12, 1, "----------"},
       {70, 1, 0, 1, "-"},
   };
   for (const Case& c : cases) {
@@ -151,8 +159,8 @@ TEST(EditFieldTest, FlagCellKeys) {
     int after;
   };
   const Case cases[] = {
-      {64, 2, 0, 0x00, " ", " ", 0x40},   // USA lock-out of channel 1: bit 6
-      {63, 2, 0, 0x40, " ", " ", 0x44},   // the INT cell of it: bit 2, the USA bit stays
+      {64, 2, 0, 0x00, " ", " ", 0x40},  // USA lock-out of channel 1: bit 6
+      {63, 2, 0, 0x40, " ", " ", 0x44},  // the INT cell of it: bit 2, the USA bit stays
       {63, 1, 0, 0x00, " ", "i", 0x08},
       {64, 1, 0, 0x00, " ", "I", 0x80},
       {63, 1, 0, 0x00, " ", "x", 0x00},
@@ -179,7 +187,8 @@ TEST(EditFieldTest, AnyKeyTouchesOnlyTheCellsBit) {
   const std::string labels = BuildChannelLabels();
   std::vector<std::string> keys;
   for (int k = 1; k < 256; ++k) keys.emplace_back(1, static_cast<char>(k));
-  for (int scan : {59, 71, 72, 75, 77, 80, 82, 83}) keys.push_back(std::string(1, '\0') + static_cast<char>(scan));
+  for (int scan : {59, 71, 72, 75, 77, 80, 82, 83})
+    keys.push_back(std::string(1, '\0') + static_cast<char>(scan));
   const MemoryImage blank = test::BlankImage();
   for (int screen = 62; screen <= 68; ++screen) {
     for (int field : {1, 2, 3, 4, 6, 7, 8, 9}) {
@@ -230,8 +239,8 @@ TEST(ResolveFieldTest, EachPlacedByteIsOneTheCellShows) {
         std::set<std::string> shown;
         for (int value : {0x00, 0x01, 0x04, 0x10, 0x55, 0xAA, 0xFF}) {
           int width = 10;
-          shown.insert(DisplayField(test::With(base, {{r.address, value}}), context, field, row,
-                                    width));
+          shown.insert(
+              DisplayField(test::With(base, {{r.address, value}}), context, field, row, width));
         }
         EXPECT_GT(shown.size(), 1u) << "screen " << table.code << " field " << field << " row "
                                     << row << " address " << r.address;
@@ -254,18 +263,12 @@ TEST(FormatFixedPointTest, Layouts) {
     std::string want;
   };
   const Case cases[] = {
-      {"156", 3, 4, "156.0000"},
-      {" 156.05", 3, 4, "156.0500"},
-      {" .5", 10, 0, "         0"},
-      {"1.2.3", 3, 4, ""},
-      {"1.2.3", 10, 0, ""},
-      {"1560", 3, 4, "560.0000"},
-      {"156.", 3, 4, "156.0000"},
-      {"", 3, 4, "  0.0000"},
-      {"21.8", 3, 4, " 21.8000"},
-      {"156.012345", 3, 4, "156.0123"},
-      {"  7  ", 10, 0, "         7"},
-      {"12. ", 3, 2, " 12.00"},
+      {"156", 3, 4, "156.0000"},      {" 156.05", 3, 4, "156.0500"},
+      {" .5", 10, 0, "         0"},   {"1.2.3", 3, 4, ""},
+      {"1.2.3", 10, 0, ""},           {"1560", 3, 4, "560.0000"},
+      {"156.", 3, 4, "156.0000"},     {"", 3, 4, "  0.0000"},
+      {"21.8", 3, 4, " 21.8000"},     {"156.012345", 3, 4, "156.0123"},
+      {"  7  ", 10, 0, "         7"}, {"12. ", 3, 2, " 12.00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatFixedPoint(c.number, c.w, c.f, '.'), c.want)

@@ -76,9 +76,9 @@ TEST(MemoryImageTest, BitOperations) {
 TEST(ChannelLabelsTest, NumberedThenNamed) {
   const std::string labels = BuildChannelLabels();
   ASSERT_EQ(labels.size(), 1032u);
-  const std::pair<int, const char*> cases[] = {{0, "  0 "}, {1, "  0A"}, {32, " 16 "}, {140, " 70 "},
-                                               {199, " 99A"}, {200, "100 "}, {233, "116A"},
-                                               {234, " F1 "}, {257, " P9 "}};
+  const std::pair<int, const char*> cases[] = {{0, "  0 "},   {1, "  0A"},   {32, " 16 "},
+                                               {140, " 70 "}, {199, " 99A"}, {200, "100 "},
+                                               {233, "116A"}, {234, " F1 "}, {257, " P9 "}};
   for (const auto& [code, label] : cases) EXPECT_EQ(ChannelLabel(labels, code), label) << code;
   EXPECT_EQ(ChannelLabel(labels, 258), "");
   EXPECT_EQ(ChannelLabel(labels, -1), "");

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "platform/clock.h"
 #include "platform/command_shell.h"
 #include "platform/dos_files.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
-#include "core/state.h"
 
 namespace sw7240::test {
 

@@ -82,7 +82,8 @@ TEST(BrowserTest, CursorMovesWithArrowsAndControlKeys) {
     ExpectHighlightAt(h, c.row, c.column, 1);
     // Only the current field is inverted on the cursor row.
     int inverted = 0;
-    for (int col = 1; col <= 80; ++col) inverted += h.state.screen.CellAttribute(c.row, col) == 0x70;
+    for (int col = 1; col <= 80; ++col)
+      inverted += h.state.screen.CellAttribute(c.row, col) == 0x70;
     EXPECT_EQ(inverted, 1);
   }
 }
@@ -106,7 +107,8 @@ TEST(BrowserTest, IntChannelScrollsByOneLineAtTheWindowEdges) {
   Browse(h, 63, Repeat(KeyDown, 60));
   EXPECT_EQ(def.cursorLine, 62);
   EXPECT_EQ(def.firstLine, 43);
-  EXPECT_EQ(Row(h.state, 24, 2, 61), Cp("╚════╩═════╧═════╧═════╧═════╝╚════╩═════╧═════╧═════╧═════╝"));
+  EXPECT_EQ(Row(h.state, 24, 2, 61),
+            Cp("╚════╩═════╧═════╧═════╧═════╝╚════╩═════╧═════╧═════╧═════╝"));
   EXPECT_EQ(Row(h.state, 23, 2, 7), Cp("║    ║"));
   ExpectHighlightAt(h, 23, 10, 1);
 
@@ -137,7 +139,7 @@ TEST(BrowserTest, EscOpensTheBarAndOtherExtendedKeysReturn) {
   EXPECT_EQ(Browse(h, 61, {std::string(KeyEsc)}), KeyEsc);
   EXPECT_EQ(h.state.menuPath, "6100");
   for (const std::string& key : {FunctionKey(1), std::string(KeyPageDown), std::string(KeyHome),
-                                std::string(KeyInsert), std::string("\0\x0F", 2)}) {
+                                 std::string(KeyInsert), std::string("\0\x0F", 2)}) {
     EXPECT_EQ(Browse(h, 61, {key}), key);
     EXPECT_EQ(h.state.menuPath, "61");
   }
@@ -225,23 +227,24 @@ TEST(FlagEditTest, NotApplicableCellsIgnoreEveryKey) {
     int code, down, right;
   };
   const Case cases[] = {
-      {63, 1, 3},   // 1A has no duplex
-      {63, 56, 0},  // no channel under 28A on the left
-      {63, 57, 2},
-      {65, 56, 4},  // right half rows 56, 57, 60, 61 of the private table
-      {65, 61, 7},
-      {65, 59, 7},  // 0A: no duplex
+      {63, 1, 3},                // 1A has no duplex
+      {63, 56, 0},               // no channel under 28A on the left
+      {63, 57, 2}, {65, 56, 4},  // right half rows 56, 57, 60, 61 of the private table
+      {65, 61, 7}, {65, 59, 7},  // 0A: no duplex
   };
   for (const Case& c : cases) {
     TableHarness h;
     const MemoryImage before = h.state.image;
     h.Open(c.code);
-    Browse(h, c.code, Join({Repeat(KeyDown, c.down), Repeat(KeyRight, c.right),
-                            {" ", "i", "\r", "\x08", "d", "l", "p"}}));
+    Browse(h, c.code,
+           Join({Repeat(KeyDown, c.down),
+                 Repeat(KeyRight, c.right),
+                 {" ", "i", "\r", "\x08", "d", "l", "p"}}));
     EXPECT_TRUE(h.state.image.Raw() == before.Raw()) << c.code << " " << c.down << " " << c.right;
     const ScreenDef& def = h.state.tables.Screen(c.code);
     const FieldDef& f = h.state.tables.Fields(c.code)[static_cast<size_t>(def.cursorField - 1)];
-    EXPECT_EQ(ScreenLine(h.state, def.cursorLine).substr(static_cast<size_t>(f.column - 1), 1), "-");
+    EXPECT_EQ(ScreenLine(h.state, def.cursorLine).substr(static_cast<size_t>(f.column - 1), 1),
+              "-");
   }
 }
 
@@ -303,7 +306,9 @@ TEST(TypedEntryTest, BadInputIsDroppedAndTheStoredValueShownAgain) {
       {"long typing, then Esc", Join({Repeat("9", 40), {"\x1B"}}), 5},
       {"long typing then Enter", Join({{"1"}, Repeat("0", 30), {"\r"}}), 100},
       {"Esc mid-edit", {"1", "2", "\x1B"}, 5},
-      {"stray keys inside the entry", {"1", FunctionKey(1), std::string(KeyUp), "x", "2", "\r"}, 12},
+      {"stray keys inside the entry",
+       {"1", FunctionKey(1), std::string(KeyUp), "x", "2", "\r"},
+       12},
       {"a letter does not start the entry", {"q"}, 5},
   };
   for (const Case& c : cases) {

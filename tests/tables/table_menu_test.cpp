@@ -2,10 +2,10 @@
 // every screen.
 #include <gtest/gtest.h>
 
-#include "menu/menus.h"
 #include "app/dispatcher.h"
 #include "base/keys.h"
 #include "core/status.h"
+#include "menu/menus.h"
 #include "table_fixture.h"
 
 namespace sw7240 {
@@ -51,10 +51,14 @@ TEST(TableMenuTest, TheMenuMenuReachesAllNineScreens) {
     const char* title;
   };
   const Case cases[] = {
-      {"C", "69", "╔[COMMON]"},           {"I", "63", "╔[INT CHANNEL]"},
-      {"U", "64", "╔[USA CHANNEL]"},      {"N", "65", "╔[INT PRIVATE CHANNEL]"},
-      {"S", "66", "╔[USA PRIVATE CHANNEL]"}, {"T", "67", "╔[INT FREE CHANNEL]"},
-      {"A", "68", "╔[USA FREE CHANNEL]"},  {"W", "62", "╔[WX CHANNEL]"},
+      {"C", "69", "╔[COMMON]"},
+      {"I", "63", "╔[INT CHANNEL]"},
+      {"U", "64", "╔[USA CHANNEL]"},
+      {"N", "65", "╔[INT PRIVATE CHANNEL]"},
+      {"S", "66", "╔[USA PRIVATE CHANNEL]"},
+      {"T", "67", "╔[INT FREE CHANNEL]"},
+      {"A", "68", "╔[USA FREE CHANNEL]"},
+      {"W", "62", "╔[WX CHANNEL]"},
       {"M", "61", "╔[MEMORY CHANNEL]"},
   };
   ProgramHarness h;

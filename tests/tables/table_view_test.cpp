@@ -21,8 +21,9 @@ void ExpectRows(const ProgramState& state, int code, const std::vector<GoldenRow
   const ScreenDef& def = state.tables.Screen(code);
   for (const GoldenRow& g : rows) {
     const std::string want = Cp(g.text);
-    EXPECT_EQ(Row(state, g.row, def.windowColumn, def.windowColumn + static_cast<int>(want.size()) - 1),
-              want)
+    EXPECT_EQ(
+        Row(state, g.row, def.windowColumn, def.windowColumn + static_cast<int>(want.size()) - 1),
+        want)
         << "screen " << code << ", row " << g.row;
   }
 }
@@ -30,29 +31,30 @@ void ExpectRows(const ProgramState& state, int code, const std::vector<GoldenRow
 TEST(TableGoldenTest, IntChannelWindowOfTheZeroImage) {
   TableHarness h;
   h.Open(63);
-  ExpectRows(h.state, 63, {
-      {4, "╔[INT CHANNEL]═══╤═════╤═════╗╔════╦═════╤═════╤═════╤═════╗"},
-      {5, "║CH  ║CH   │LOCK-│LOW  │DUP  ║║CH  ║CH   │LOCK-│LOW  │DUP  ║"},
-      {6, "║ No.║ INH │  OUT│ PWR │     ║║ No.║ INH │  OUT│ PWR │     ║"},
-      {7, "╠════╬═════╪═════╪═════╪═════╣╠════╬═════╪═════╪═════╪═════╣"},
-      {8, "║  1 ║     │     │     │  D  ║║ 60 ║     │     │     │  D  ║"},
-      {9, "║  1A║     │     │     │  -  ║║ 60A║     │     │     │  -  ║"},
-      {10, "║  2 ║     │     │     │  D  ║║ 61 ║     │     │     │  D  ║"},
-      {11, "║  2A║     │     │     │  -  ║║ 61A║     │     │     │  -  ║"},
-      {12, "║  3 ║     │     │     │  D  ║║ 62 ║     │     │     │  D  ║"},
-      {13, "║  3A║     │     │     │  -  ║║ 62A║     │     │     │  -  ║"},
-      {14, "║  4 ║     │     │     │  D  ║║ 63 ║     │     │     │  D  ║"},
-      {15, "║  4A║     │     │     │  -  ║║ 63A║     │     │     │  -  ║"},
-      {16, "║  5 ║     │     │     │  D  ║║ 64 ║     │     │     │  D  ║"},
-      {17, "║  5A║     │     │     │  -  ║║ 64A║     │     │     │  -  ║"},
-      {18, "║  6 ║     │     │     │  D  ║║ 65 ║     │     │     │  D  ║"},
-      {19, "║  6A║     │     │     │  -  ║║ 65A║     │     │     │  -  ║"},
-      {20, "║  7 ║     │     │     │  D  ║║ 66 ║     │     │     │  D  ║"},
-      {21, "║  7A║     │     │     │  -  ║║ 66A║     │     │     │  -  ║"},
-      {22, "║  8 ║     │     │     │  D  ║║ 67 ║     │     │     │  D  ║"},
-      {23, "║  8A║     │     │     │  -  ║║ 67A║     │     │     │  -  ║"},
-      {24, "║  9 ║     │     │     │  D  ║║ 68 ║     │     │     │  D  ║"},
-  });
+  ExpectRows(h.state, 63,
+             {
+                 {4, "╔[INT CHANNEL]═══╤═════╤═════╗╔════╦═════╤═════╤═════╤═════╗"},
+                 {5, "║CH  ║CH   │LOCK-│LOW  │DUP  ║║CH  ║CH   │LOCK-│LOW  │DUP  ║"},
+                 {6, "║ No.║ INH │  OUT│ PWR │     ║║ No.║ INH │  OUT│ PWR │     ║"},
+                 {7, "╠════╬═════╪═════╪═════╪═════╣╠════╬═════╪═════╪═════╪═════╣"},
+                 {8, "║  1 ║     │     │     │  D  ║║ 60 ║     │     │     │  D  ║"},
+                 {9, "║  1A║     │     │     │  -  ║║ 60A║     │     │     │  -  ║"},
+                 {10, "║  2 ║     │     │     │  D  ║║ 61 ║     │     │     │  D  ║"},
+                 {11, "║  2A║     │     │     │  -  ║║ 61A║     │     │     │  -  ║"},
+                 {12, "║  3 ║     │     │     │  D  ║║ 62 ║     │     │     │  D  ║"},
+                 {13, "║  3A║     │     │     │  -  ║║ 62A║     │     │     │  -  ║"},
+                 {14, "║  4 ║     │     │     │  D  ║║ 63 ║     │     │     │  D  ║"},
+                 {15, "║  4A║     │     │     │  -  ║║ 63A║     │     │     │  -  ║"},
+                 {16, "║  5 ║     │     │     │  D  ║║ 64 ║     │     │     │  D  ║"},
+                 {17, "║  5A║     │     │     │  -  ║║ 64A║     │     │     │  -  ║"},
+                 {18, "║  6 ║     │     │     │  D  ║║ 65 ║     │     │     │  D  ║"},
+                 {19, "║  6A║     │     │     │  -  ║║ 65A║     │     │     │  -  ║"},
+                 {20, "║  7 ║     │     │     │  D  ║║ 66 ║     │     │     │  D  ║"},
+                 {21, "║  7A║     │     │     │  -  ║║ 66A║     │     │     │  -  ║"},
+                 {22, "║  8 ║     │     │     │  D  ║║ 67 ║     │     │     │  D  ║"},
+                 {23, "║  8A║     │     │     │  -  ║║ 67A║     │     │     │  -  ║"},
+                 {24, "║  9 ║     │     │     │  D  ║║ 68 ║     │     │     │  D  ║"},
+             });
   // Nothing left or right of the window, nothing on the rows above it.
   EXPECT_EQ(Row(h.state, 8, 1, 1), " ");
   EXPECT_EQ(Row(h.state, 8, 62, 80), std::string(19, ' '));
@@ -85,43 +87,46 @@ TEST(TableGoldenTest, MemoryChannelWindowOfTheZeroImage) {
   TableHarness p;
   test::LoadCloneFixture(p.state.image, "pattern.qlx");
   p.Open(61);
-  ExpectRows(p.state, 61, {
-      {8, "║  0 ║ INT  16  │     │     │  D  ║║ 16 ║       0  │     │     │  D  ║"},
-      {9, "║  1 ║ USA  70  │  L  │  P  │  D  ║║ 17 ║       0  │     │     │  D  ║"},
-  });
+  ExpectRows(p.state, 61,
+             {
+                 {8, "║  0 ║ INT  16  │     │     │  D  ║║ 16 ║       0  │     │     │  D  ║"},
+                 {9, "║  1 ║ USA  70  │  L  │  P  │  D  ║║ 17 ║       0  │     │     │  D  ║"},
+             });
 }
 
 TEST(TableGoldenTest, CommonWindowBothImages) {
   TableHarness h;
   h.Open(69);
-  ExpectRows(h.state, 69, {
-      {4, "╔[COMMON]═════════╤════════════╗╔═════════════════╤════════════╗"},
-      {5, "║ TITLE           │            ║║ TITLE           │            ║"},
-      {6, "╠═════════════════╪════════════╣╠═════════════════╪════════════╣"},
-      {7, "║ T.O.T.          │        OFF ║║ SCAN SELECT     │  ENABLE    ║"},
-      {8, "║ U TIME DIFFER   │       0:00 ║║ SCAN MODE       │  NORMAL    ║"},
-      {9, "║ HAILER          │  ENABLE    ║║ DUAL/TRI SELECT │  ENABLE    ║"},
-      {10, "║ HAILER LEVEL    │          1 ║║ DUAL/TRI MODE   │  DUALWATCH ║"},
-      {11, "║ INTERCOM        │  ENABLE    ║║ DSC ID          │  OFF       ║"},
-      {12, "║ INTERCOM LEVEL  │          1 ║║ DSC TX on DUPch │  ACCEPT    ║"},
-      {13, "║ AUTO FOG HORN   │  ENABLE    ║║ ATIS ID         │  OFF       ║"},
-      {14, "║ A.FOG PATTERN   │          1 ║║ ATIS INTERVAL   │          0 ║"},
-      {15, "║ A.FOG FREQ.     │        200 ║║ TX without ATIS │  INHIBIT   ║"},
-      {16, "║ INT.SPEAKER     │  ON        ║║ PRV.OVER_WR     │  ENABLE    ║"},
-      {17, "║ BEEP            │  OFF       ║║ SCRAMBLER CODE  │          0 ║"},
-      {18, "║ LCD BACKLIGHT   │        OFF ║║ --------------- │ ---------- ║"},
-      {19, "║ LCD CONTRAST    │          1 ║║ --------------- │ ---------- ║"},
-      {20, "╚═════════════════╧════════════╝╚═════════════════╧════════════╝"},
-  });
+  ExpectRows(h.state, 69,
+             {
+                 {4, "╔[COMMON]═════════╤════════════╗╔═════════════════╤════════════╗"},
+                 {5, "║ TITLE           │            ║║ TITLE           │            ║"},
+                 {6, "╠═════════════════╪════════════╣╠═════════════════╪════════════╣"},
+                 {7, "║ T.O.T.          │        OFF ║║ SCAN SELECT     │  ENABLE    ║"},
+                 {8, "║ U TIME DIFFER   │       0:00 ║║ SCAN MODE       │  NORMAL    ║"},
+                 {9, "║ HAILER          │  ENABLE    ║║ DUAL/TRI SELECT │  ENABLE    ║"},
+                 {10, "║ HAILER LEVEL    │          1 ║║ DUAL/TRI MODE   │  DUALWATCH ║"},
+                 {11, "║ INTERCOM        │  ENABLE    ║║ DSC ID          │  OFF       ║"},
+                 {12, "║ INTERCOM LEVEL  │          1 ║║ DSC TX on DUPch │  ACCEPT    ║"},
+                 {13, "║ AUTO FOG HORN   │  ENABLE    ║║ ATIS ID         │  OFF       ║"},
+                 {14, "║ A.FOG PATTERN   │          1 ║║ ATIS INTERVAL   │          0 ║"},
+                 {15, "║ A.FOG FREQ.     │        200 ║║ TX without ATIS │  INHIBIT   ║"},
+                 {16, "║ INT.SPEAKER     │  ON        ║║ PRV.OVER_WR     │  ENABLE    ║"},
+                 {17, "║ BEEP            │  OFF       ║║ SCRAMBLER CODE  │          0 ║"},
+                 {18, "║ LCD BACKLIGHT   │        OFF ║║ --------------- │ ---------- ║"},
+                 {19, "║ LCD CONTRAST    │          1 ║║ --------------- │ ---------- ║"},
+                 {20, "╚═════════════════╧════════════╝╚═════════════════╧════════════╝"},
+             });
   EXPECT_EQ(Row(h.state, 21, 2, 65), std::string(64, ' '));
 
   TableHarness p;
   test::LoadCloneFixture(p.state.image, "pattern.qlx");
   p.Open(69);
-  ExpectRows(p.state, 69, {
-      {7, "║ T.O.T.          │        120 ║║ SCAN SELECT     │  ENABLE    ║"},
-      {8, "║ U TIME DIFFER   │      -5:30 ║║ SCAN MODE       │  NORMAL    ║"},
-  });
+  ExpectRows(p.state, 69,
+             {
+                 {7, "║ T.O.T.          │        120 ║║ SCAN SELECT     │  ENABLE    ║"},
+                 {8, "║ U TIME DIFFER   │      -5:30 ║║ SCAN MODE       │  NORMAL    ║"},
+             });
 }
 
 TEST(TableGoldenTest, FreeFrequenciesAtTheBottomOfTheFreeTable) {
@@ -129,18 +134,24 @@ TEST(TableGoldenTest, FreeFrequenciesAtTheBottomOfTheFreeTable) {
   test::LoadCloneFixture(h.state.image, "pattern.qlx");
   BuildScreenLines(h.state, 68);
   FillScreenLines(h.state, 68);
-  EXPECT_EQ(ScreenLine(h.state, 4 + 18).substr(0, 46), Cp("║ P3 ║     │     │     │ -------- │ -------- ║"));
-  EXPECT_EQ(ScreenLine(h.state, 4 + 19).substr(0, 46), Cp("║ P4 ║     │     │     │ 156.0250 │ 156.0250 ║"));
-  EXPECT_EQ(ScreenLine(h.state, 4 + 20).substr(0, 46), Cp("║ P5 ║     │     │     │  21.8000 │   0.0000 ║"));
-  EXPECT_EQ(ScreenLine(h.state, 4 + 24).substr(0, 46), Cp("║ P9 ║     │     │  P  │  21.8000 │   0.0000 ║"));
+  EXPECT_EQ(ScreenLine(h.state, 4 + 18).substr(0, 46),
+            Cp("║ P3 ║     │     │     │ -------- │ -------- ║"));
+  EXPECT_EQ(ScreenLine(h.state, 4 + 19).substr(0, 46),
+            Cp("║ P4 ║     │     │     │ 156.0250 │ 156.0250 ║"));
+  EXPECT_EQ(ScreenLine(h.state, 4 + 20).substr(0, 46),
+            Cp("║ P5 ║     │     │     │  21.8000 │   0.0000 ║"));
+  EXPECT_EQ(ScreenLine(h.state, 4 + 24).substr(0, 46),
+            Cp("║ P9 ║     │     │  P  │  21.8000 │   0.0000 ║"));
 }
 
 TEST(TableGoldenTest, WxChannelWindowBothImages) {
   TableHarness h;
   h.Open(62);
-  const std::vector<GoldenRow> frame = {
-      {4, "╔[WX CHANNEL]════╗"}, {5, "║CH  ║CH   │LOCK-║"}, {6, "║ No.║ INH │  OUT║"},
-      {7, "╠════╬═════╪═════╣"}, {18, "╚════╩═════╧═════╝"}};
+  const std::vector<GoldenRow> frame = {{4, "╔[WX CHANNEL]════╗"},
+                                        {5, "║CH  ║CH   │LOCK-║"},
+                                        {6, "║ No.║ INH │  OUT║"},
+                                        {7, "╠════╬═════╪═════╣"},
+                                        {18, "╚════╩═════╧═════╝"}};
   ExpectRows(h.state, 62, frame);
   ExpectRows(h.state, 62, {{8, "║  1 ║     │     ║  "}, {17, "║ 10 ║     │     ║  "}});
   EXPECT_EQ(Row(h.state, 19, 2, 61), std::string(60, ' '));
@@ -148,7 +159,8 @@ TEST(TableGoldenTest, WxChannelWindowBothImages) {
   test::LoadCloneFixture(h.state.image, "pattern.qlx");
   h.Open(62);
   ExpectRows(h.state, 62, frame);
-  ExpectRows(h.state, 62, {{8, "║  1 ║  I  │     ║"}, {9, "║  2 ║     │     ║"}, {17, "║ 10 ║     │  L  ║"}});
+  ExpectRows(h.state, 62,
+             {{8, "║  1 ║  I  │     ║"}, {9, "║  2 ║     │     ║"}, {17, "║ 10 ║     │  L  ║"}});
 }
 
 TEST(TableGoldenTest, ChannelScreensOfThePatternImage) {
@@ -245,8 +257,8 @@ TEST(ScrollDeltaTest, VerticalKeepsTheCursorInsideTheWindow) {
     int firstLine, cursorLine, delta;
   };
   const Case cases[] = {
-      {1, 5, 0}, {1, 20, 0}, {1, 21, 1}, {2, 5, -1}, {10, 14, 0}, {10, 13, -1}, {43, 62, 0},
-      {1, 62, 42},
+      {1, 5, 0},   {1, 20, 0},   {1, 21, 1},  {2, 5, -1},
+      {10, 14, 0}, {10, 13, -1}, {43, 62, 0}, {1, 62, 42},
   };
   for (const Case& c : cases) {
     def.firstLine = c.firstLine;
@@ -265,9 +277,9 @@ TEST(ScrollDeltaTest, HorizontalBringsTheStopsIntoView) {
     int firstColumn, cursorField, delta;
   };
   const Case cases[] = {
-      {1, 1, 0}, {1, 4, 5},  // right stop 36 must be left of the window's end
-      {6, 4, 0}, {6, 1, -5}, {20, 1, -19},  // left stop 6 back on the last frozen column
-      {1, 99, 0},  // a field index outside the table changes nothing
+      {1, 1, 0},  {1, 4, 5},                 // right stop 36 must be left of the window's end
+      {6, 4, 0},  {6, 1, -5}, {20, 1, -19},  // left stop 6 back on the last frozen column
+      {1, 99, 0},                            // a field index outside the table changes nothing
   };
   for (const Case& c : cases) {
     def.firstColumn = c.firstColumn;
@@ -300,8 +312,8 @@ TEST(ColourSplitTest, AlwaysNibbleBitsAndBlink) {
     int foreground, background;
   };
   const Case cases[] = {
-      {0x07, 7, 0}, {0x70, 0, 7}, {0x0F, 15, 0}, {0x7F, 15, 7}, {0x87, 23, 0}, {0xF0, 16, 7},
-      {0x1E, 14, 1},
+      {0x07, 7, 0},  {0x70, 0, 7},  {0x0F, 15, 0}, {0x7F, 15, 7},
+      {0x87, 23, 0}, {0xF0, 16, 7}, {0x1E, 14, 1},
   };
   for (const Case& c : cases) {
     const DrawingColour colour = SplitAttribute(c.attribute);

@@ -19,8 +19,7 @@ bool FromProgram(const ClassifiedFrame& frame, unsigned char command) {
 
 }  // namespace
 
-RadioSimulator::RadioSimulator(MemoryImage memory, RadioFaults faults,
-                               const std::string& modelId)
+RadioSimulator::RadioSimulator(MemoryImage memory, RadioFaults faults, const std::string& modelId)
     : memory_(std::move(memory)), faults_(faults) {
   // The request carries the model identification as the frames module builds it.
   const Bytes request = RequestFrame(kCloneInRequest, modelId, "");
@@ -45,9 +44,8 @@ void RadioSimulator::Answer(const Bytes& frame, std::string& out) {
     return;
   }
   const ClassifiedFrame classified = ClassifyFrame(frame);
-  const Bytes payload = classified.cut.size() >= 4
-                            ? classified.cut.substr(3, classified.cut.size() - 4)
-                            : Bytes();
+  const Bytes payload =
+      classified.cut.size() >= 4 ? classified.cut.substr(3, classified.cut.size() - 4) : Bytes();
   if (FromProgram(classified, kCloneInRequest) && payload == requestPayload_) {
     receivingClone_ = false;
     out += CloneInAnswer();
@@ -88,8 +86,10 @@ std::string RadioSimulator::CloneInAnswer() {
                             memory_.ReadBytes(block.address, block.length));
     if (n == faults_.badChecksumBlock) {
       // The last two digits before 0xFD are the checksum: make it one more.
-      const std::optional<Bytes> sum = ParseHexText(std::string_view(frame).substr(frame.size() - 3, 2));
-      frame.replace(frame.size() - 3, 2, HexEncode(Bytes(1, static_cast<char>(((*sum)[0] + 1) & 0xFF))));
+      const std::optional<Bytes> sum =
+          ParseHexText(std::string_view(frame).substr(frame.size() - 3, 2));
+      frame.replace(frame.size() - 3, 2,
+                    HexEncode(Bytes(1, static_cast<char>(((*sum)[0] + 1) & 0xFF))));
     }
     if (n == faults_.cutShortBlock) {
       out += frame.substr(0, frame.size() / 2);
@@ -102,9 +102,9 @@ std::string RadioSimulator::CloneInAnswer() {
     }
   }
   if (faults_.garbageBetweenFrames) out += kNoise;
-  out += Bytes{static_cast<char>(kPreamble), static_cast<char>(kPreamble),
+  out += Bytes{static_cast<char>(kPreamble),       static_cast<char>(kPreamble),
                static_cast<char>(kProgramAddress), static_cast<char>(kRadioAddress),
-               static_cast<char>(kCloneEnd), static_cast<char>(kEndOfFrame)};
+               static_cast<char>(kCloneEnd),       static_cast<char>(kEndOfFrame)};
   ++clonesSent_;
   return out;
 }

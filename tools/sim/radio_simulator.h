@@ -14,18 +14,20 @@ namespace sw7240 {
 
 // Faults for tests; blocks are counted from 1, 0 means no fault.
 struct RadioFaults {
-  bool noEcho = false;          // nothing connected: no byte comes back
-  bool silent = false;          // the line echoes, the radio never answers
-  int badChecksumBlock = 0;     // Clone In: this block's checksum is off by one
-  int cutShortBlock = 0;        // Clone In: half of this block's frame, then silence
-  int hangUpAfterBlock = 0;     // after sending (Clone In) or storing (Clone Out) n blocks
+  bool noEcho = false;                // nothing connected: no byte comes back
+  bool silent = false;                // the line echoes, the radio never answers
+  int badChecksumBlock = 0;           // Clone In: this block's checksum is off by one
+  int cutShortBlock = 0;              // Clone In: half of this block's frame, then silence
+  int hangUpAfterBlock = 0;           // after sending (Clone In) or storing (Clone Out) n blocks
   bool garbageBetweenFrames = false;  // noise bytes (never 0xFE or 0xFD) between frames
 };
 
 class RadioSimulator {
  public:
   RadioSimulator(MemoryImage memory, RadioFaults faults,
-                 const std::string& modelId = "1428" "0001");
+                 const std::string& modelId =
+                     "1428"
+                     "0001");
 
   // Takes bytes the program sent; gives the bytes that come back on the line.
   std::string Receive(std::string_view bytes);
