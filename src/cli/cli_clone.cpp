@@ -62,13 +62,13 @@ class ProgressBoard {
         done_(devices_.size(), 0),
         startMs_(clock.MonotonicMilliseconds()) {}
 
-  void Update(size_t index, const TransferProgress& progress) {
+  void Update(size_t index, const CloneProgress& progress) {
     if (!enabled_) return;
     std::lock_guard lock(mutex_);
     // A reading back follows the radio's Clone Out.
-    const bool second = stages_ > 1 && progress.phase == "Receiving";
-    done_[index] = (second ? progress.total : 0) + progress.done;
-    total_ = stages_ * progress.total;
+    const bool second = stages_ > 1 && progress.mode == kCloneIn;
+    done_[index] = (second ? progress.blockCount : 0) + progress.block;
+    total_ = stages_ * progress.blockCount;
     const int least = *std::min_element(done_.begin(), done_.end());
     const double elapsed = static_cast<double>(clock_.MonotonicMilliseconds() - startMs_) / 1000;
     const double left = least > 0 ? elapsed / least * (total_ - least) : -1;
@@ -108,14 +108,10 @@ class ProgressBoard {
 // The terminal of one transfer: no screen, Esc once the user asked to stop.
 class CloneTerminal final : public Terminal {
  public:
-  CloneTerminal(Interrupts& interrupts, ProgressBoard& board, size_t index, int mode)
-      : interrupts_(interrupts), board_(board), index_(index), mode_(mode) {}
+  CloneTerminal(Interrupts& interrupts, ProgressBoard& board, int mode)
+      : interrupts_(interrupts), board_(board), mode_(mode) {}
 
-  void Present(const VirtualScreen& screen) override {
-    if (const auto progress = ProgressOfStatus(screen.RowText(kScreenRows))) {
-      board_.Update(index_, *progress);
-    }
-  }
+  void Present(const VirtualScreen&) override {}
   std::optional<std::string> ReadKey(int) override {
     if (!interrupts_.Poll()) return std::nullopt;
     if (mode_ == kCloneOut && interrupts_.FirstNotice()) {
@@ -129,7 +125,6 @@ class CloneTerminal final : public Terminal {
  private:
   Interrupts& interrupts_;
   ProgressBoard& board_;
-  const size_t index_;
   const int mode_;
 };
 
@@ -161,7 +156,7 @@ struct Transfer {
 Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
                      const MemoryImage& image, Interrupts& interrupts, ProgressBoard& board,
                      size_t index) {
-  CloneTerminal terminal(interrupts, board, index, mode);
+  CloneTerminal terminal(interrupts, board, mode);
   DevicePorts ports(session.platform, device);
   Platform platform;
   platform.terminal = &terminal;
@@ -171,8 +166,9 @@ Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
   state.image = image;
   const ProgramState& main = session.state;
   Transfer transfer;
-  transfer.result =
-      CloneTransfer(state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed);
+  transfer.result = RunCloneTransfer(
+      state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed, CloneTiming{},
+      [&board, index](const CloneProgress& progress) { board.Update(index, progress); });
   transfer.reason = ports.Reason();
   transfer.image = state.image;
   return transfer;
@@ -285,22 +281,6 @@ int CloneOut(CliSession& session, const CliOptions& options, std::vector<std::st
 }
 
 }  // namespace
-
-std::optional<TransferProgress> ProgressOfStatus(const std::string& statusRow) {
-  for (const char* phase : {"Receiving", "Sending"}) {
-    const std::string prefix = std::string(phase) + " ";
-    if (!statusRow.starts_with(prefix)) continue;
-    TransferProgress progress;
-    progress.phase = phase;
-    size_t p = prefix.size();
-    for (; p < statusRow.size() && statusRow[p] == 'o'; ++p) ++progress.done;
-    progress.total = progress.done;
-    for (; p < statusRow.size() && statusRow[p] == '.'; ++p) ++progress.total;
-    if (progress.total == 0) return std::nullopt;
-    return progress;
-  }
-  return std::nullopt;
-}
 
 std::string ProgressLine(const std::string& title, const std::vector<std::string>& devices,
                          const std::vector<int>& done, int total, double secondsLeft) {

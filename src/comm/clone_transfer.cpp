@@ -24,14 +24,17 @@ enum class Outcome { kRunning, kCompleted, kTerminated, kFailed };
 
 class CloneSession {
  public:
-  CloneSession(ProgramState& state, int mode, SerialLine& line, const CloneTiming& timing)
+  CloneSession(ProgramState& state, int mode, SerialLine& line, const CloneTiming& timing,
+               const CloneProgressListener& progress)
       : state_(state),
         mode_(mode),
         line_(line),
         timing_(timing),
+        progress_(progress),
         blocks_(state.image.Blocks()),
         received_(state.image),
-        lastFrameMs_(state.clock().MonotonicMilliseconds()) {}
+        startMs_(state.clock().MonotonicMilliseconds()),
+        lastFrameMs_(startMs_) {}
 
   Outcome Run(const Bytes& firstFrame) {
     DelayMilliseconds(state_, timing_.settleMs);
@@ -112,23 +115,28 @@ class CloneSession {
     if (!bytes) return Fail();
     received_.WriteBytes(block.address, *bytes);
     ++k_;
-    ShowProgress("Receiving ", k_ - 1);
+    Tell(k_ - 1);
   }
 
   void SendBlock() {
-    ShowProgress("Sending ", k_);
+    Tell(k_);
     const Block& block = blocks_[static_cast<size_t>(k_ - 1)];
     Send(DataFrame(kRadioAddress, kProgramAddress, block.address,
                    state_.image.ReadBytes(block.address, block.length)));
     ++k_;
   }
 
-  void ShowProgress(const char* what, int done) {
-    const int total = BlockCount();
-    const int shown = std::clamp(done, 0, total);
-    ShowStatus(state_, std::string(what) + std::string(static_cast<size_t>(shown), 'o') +
-                           std::string(static_cast<size_t>(total - shown), '.'));
-    state_.terminal().Present(state_.screen);
+  void Tell(int block) {
+    if (!progress_) return;
+    CloneProgress progress;
+    progress.mode = mode_;
+    progress.block = block;
+    progress.blockCount = BlockCount();
+    for (int i = 0; i < block && i < BlockCount(); ++i) {
+      progress.bytes += blocks_[static_cast<size_t>(i)].length;
+    }
+    progress.elapsedMs = state_.clock().MonotonicMilliseconds() - startMs_;
+    progress_(progress);
   }
 
   void Send(const Bytes& frame) {
@@ -166,12 +174,14 @@ class CloneSession {
   const int mode_;
   SerialLine& line_;
   const CloneTiming timing_;
+  const CloneProgressListener& progress_;
   const std::vector<Block> blocks_;
   MemoryImage received_;
   FrameReceiver receiver_;
   Bytes lastSent_;
   Bytes outgoing_;
   int k_ = 0;
+  const int64_t startMs_;
   int64_t lastFrameMs_;
   bool hangup_ = false;
   Outcome outcome_ = Outcome::kRunning;
@@ -199,14 +209,26 @@ void DelayMilliseconds(ProgramState& state, int64_t ms) {
   }
 }
 
+CloneProgressListener StatusLineProgress(ProgramState& state) {
+  return [&state](const CloneProgress& progress) {
+    const int total = progress.blockCount;
+    const int shown = std::clamp(progress.block, 0, total);
+    ShowStatus(state, std::string(progress.mode == kCloneIn ? "Receiving " : "Sending ") +
+                          std::string(static_cast<size_t>(shown), 'o') +
+                          std::string(static_cast<size_t>(total - shown), '.'));
+    state.terminal().Present(state.screen);
+  };
+}
+
 int CloneTransfer(ProgramState& state, int mode, const std::string& modelCode,
                   const std::string& modelVersion, int port, int lineSpeed) {
-  return RunCloneTransfer(state, mode, modelCode, modelVersion, port, lineSpeed, CloneTiming{});
+  return RunCloneTransfer(state, mode, modelCode, modelVersion, port, lineSpeed, CloneTiming{},
+                          StatusLineProgress(state));
 }
 
 int RunCloneTransfer(ProgramState& state, int mode, const std::string& modelCode,
                      const std::string& modelVersion, int port, int lineSpeed,
-                     const CloneTiming& timing) {
+                     const CloneTiming& timing, const CloneProgressListener& progress) {
   state.lastError = 0;
   Outcome outcome = Outcome::kFailed;
   if ((mode == kCloneIn || mode == kCloneOut) && state.platform.serial != nullptr &&
@@ -215,7 +237,7 @@ int RunCloneTransfer(ProgramState& state, int mode, const std::string& modelCode
                                      modelCode, modelVersion);
     SerialOpen open = state.platform.serial->Open(port, lineSpeed);
     if (open.line) {
-      CloneSession session(state, mode, *open.line, timing);
+      CloneSession session(state, mode, *open.line, timing, progress);
       outcome = session.Run(first);
       open.line.reset();  // the port is closed before the image changes hands
       if (outcome == Outcome::kCompleted && mode == kCloneIn) state.image = session.Received();

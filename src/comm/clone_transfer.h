@@ -4,9 +4,11 @@
 // until a byte, a key or the frame time-out is due, takes at most one frame per pass and
 // answers it. A Clone In is received into a copy of the image that replaces the image only
 // when the radio's end frame arrives, so a failed or ended transfer leaves it as it was.
+// Progress goes to a listener: the status line's for the menus, a bar for the command line.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/state.h"
@@ -21,14 +23,29 @@ struct CloneTiming {
   int64_t settleMs = 20;          // pause after opening the port
 };
 
-// Runs a Clone In (mode 1) or Clone Out (mode 3) on serial port `port`. Returns 0, 1 (ended
-// by the user) or 77, and leaves it in LastError.
+// How far a transfer is: told after each block stored (Clone In) and just before each block
+// goes out (Clone Out).
+struct CloneProgress {
+  int mode = kCloneIn;
+  int block = 0;          // block n of blockCount, counted from 1
+  int blockCount = 0;     // 29 with the stored memory map
+  int bytes = 0;          // data bytes of blocks 1 to n
+  int64_t elapsedMs = 0;  // since the port was opened
+};
+using CloneProgressListener = std::function<void(const CloneProgress&)>;
+
+// The status line as a listener: "Receiving " or "Sending ", one "o" per block of n and a
+// full stop per block to go, shown on the terminal at once.
+CloneProgressListener StatusLineProgress(ProgramState& state);
+
+// Runs a Clone In (mode 1) or Clone Out (mode 3) on serial port `port`, with its progress on
+// the status line. Returns 0, 1 (ended by the user) or 77, and leaves it in LastError.
 int CloneTransfer(ProgramState& state, int mode, const std::string& modelCode,
                   const std::string& modelVersion, int port, int lineSpeed);
-// The same with other timings (tools and tests).
+// The same with other timings and another listener (none: progress is not shown).
 int RunCloneTransfer(ProgramState& state, int mode, const std::string& modelCode,
                      const std::string& modelVersion, int port, int lineSpeed,
-                     const CloneTiming& timing);
+                     const CloneTiming& timing, const CloneProgressListener& progress);
 
 // Waits `ms` milliseconds on the monotonic clock, sleeping in the kernel.
 void DelayMilliseconds(ProgramState& state, int64_t ms);

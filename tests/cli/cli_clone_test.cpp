@@ -19,27 +19,7 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(CloneProgressTest, ReadsTheStatusRowAndDrawsALine) {
-  struct Case {
-    std::string row;
-    bool progress;
-    std::string phase;
-    int done;
-    int total;
-  } cases[] = {
-      {"Receiving ooo.......          SW-7240(FOR MR-K830)", true, "Receiving", 3, 10},
-      {"Sending " + std::string(29, 'o') + "   SW-7240", true, "Sending", 29, 29},
-      {"Loading ...", false, "", 0, 0},
-      {"Receiving ", false, "", 0, 0},
-  };
-  for (const Case& c : cases) {
-    const auto progress = ProgressOfStatus(c.row);
-    ASSERT_EQ(progress.has_value(), c.progress) << c.row;
-    if (!progress) continue;
-    EXPECT_EQ(progress->phase, c.phase);
-    EXPECT_EQ(progress->done, c.done);
-    EXPECT_EQ(progress->total, c.total);
-  }
+TEST(CloneProgressTest, DrawsALine) {
   EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {12}, 29, 2.2),
             "Clone In /dev/ttyUSB0 [########............] 12/29, 3 s left");
   EXPECT_EQ(ProgressLine("Clone Out and verify", {"a", "b"}, {58, 29}, 58, -1),

@@ -129,6 +129,36 @@ TEST_F(CloneTransferTest, CloneOutSendsEveryBlockAfterTheEchoOfTheOneBefore) {
   EXPECT_EQ(ports.sent, expected);
 }
 
+// The command line's bar listens instead of the status line: block n of 29, the bytes so
+// far and the time on the transfer's clock, in both directions; the status line stays as it was.
+TEST_F(CloneTransferTest, ProgressGoesToTheListener) {
+  for (const int mode : {kCloneIn, kCloneOut}) {
+    UseRadio({}, mode == kCloneIn ? PatternImage(3) : MappedImage());
+    terminal.shown.clear();
+    std::vector<CloneProgress> told;
+    const int64_t start = clock.MonotonicMilliseconds();
+    EXPECT_EQ(RunCloneTransfer(state, mode, "1428", "0001", 1, 4800, CloneTiming{},
+                               [&](const CloneProgress& p) { told.push_back(p); }),
+              0);
+    ASSERT_EQ(told.size(), 29u) << mode;
+    int64_t previousMs = 0;
+    for (int n = 1; n <= 29; ++n) {
+      const CloneProgress& p = told[static_cast<size_t>(n - 1)];
+      EXPECT_EQ(p.mode, mode);
+      EXPECT_EQ(p.block, n);
+      EXPECT_EQ(p.blockCount, 29);
+      EXPECT_EQ(p.bytes, 16 * n);
+      EXPECT_GE(p.elapsedMs, previousMs);
+      previousMs = p.elapsedMs;
+    }
+    EXPECT_GT(told.back().elapsedMs, 0) << "the line takes time";
+    EXPECT_LE(told.back().elapsedMs, clock.MonotonicMilliseconds() - start);
+    for (const std::string& line : terminal.shown) {
+      EXPECT_EQ(line.find("o."), std::string::npos) << line;
+    }
+  }
+}
+
 TEST_F(CloneTransferTest, EveryFailedCloneInLeavesTheImageAsItWas) {
   struct Case {
     const char* name;
