@@ -3,6 +3,7 @@
 #include "base/cp437.h"
 #include "cli/cli_clone.h"
 #include "cli/cli_files.h"
+#include "cli/cli_history.h"
 #include "cli/csv_import.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
@@ -103,6 +104,7 @@ int RunCliOptions(const std::vector<std::string>& words, const Platform& platfor
     streams.out << "sw7240 " << SW7240_VERSION << "\n";
     return 0;
   }
+  if (options.action == CliAction::kHistory) return ListHistory(platform, streams);
   CliSession session(platform, streams);
   switch (options.action) {
     case CliAction::kCheck:

@@ -35,6 +35,9 @@ constexpr KnownAction kActions[] = {
      "read the radio's memory into a new clone data file"},
     {"--clone-out", CliAction::kCloneOut, 1, "FILE.QLX",
      "write the clone data file into the radio"},
+    {"--history", CliAction::kHistory, 0, "",
+     "list the recovery copies and the radio history, newest first: time, kind, port or file, "
+     "DSC ID and the copy's file"},
     {"--help", CliAction::kHelp, 0, "", "print this help"},
     {"--version", CliAction::kVersion, 0, "", "print the version"},
 };
@@ -76,6 +79,7 @@ constexpr UsageLine kUsageLines[] = {
     {CliAction::kDiff, "--diff A.QLX B.QLX"},
     {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE]"},
     {CliAction::kCloneOut, "--clone-out FILE.QLX [--port DEVICE]... [--verify]"},
+    {CliAction::kHistory, "--history"},
     {CliAction::kHelp, "--help | --version"},
 };
 
@@ -236,7 +240,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   if (!action) {
     return fail(
         "no action given: use one of --check, --show, --export, --import, --diff, "
-        "--clone-in, --clone-out, --help or --version");
+        "--clone-in, --clone-out, --history, --help or --version");
   }
   options.action = *action;
   const KnownAction& known = *FindAction(*action);
@@ -303,7 +307,10 @@ std::string HelpText() {
   text +=
       "\nExit status: 0 done; 1 the work failed, the reason on standard error (--diff:\n"
       "the images differ); 2 wrong or missing arguments (--diff: a file could not be\n"
-      "read). SW7240_COM1 names the device of COM1, the default port.\n";
+      "read). SW7240_COM1 names the device of COM1, the default port.\n"
+      "\nRecovery copies and the radio history are kept in $SW7240_STATE, else in\n"
+      "$XDG_STATE_HOME/sw7240, else in ~/.local/state/sw7240; an empty SW7240_STATE\n"
+      "keeps none.\n";
   return text;
 }
 

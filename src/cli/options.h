@@ -19,7 +19,8 @@ enum class CliAction {
   kImport,
   kDiff,
   kCloneIn,
-  kCloneOut
+  kCloneOut,
+  kHistory
 };
 
 struct CliOptions {

@@ -28,4 +28,10 @@ void SystemClock::SleepMilliseconds(int64_t ms) {
   }
 }
 
+int64_t SystemClock::UnixSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
+
 }  // namespace sw7240

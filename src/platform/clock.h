@@ -14,6 +14,8 @@ class Clock {
   virtual int64_t MonotonicMilliseconds() = 0;
   // Sleeps in the kernel for the given time.
   virtual void SleepMilliseconds(int64_t ms) = 0;
+  // Seconds since 1970-01-01 00:00 UTC: when something was kept, whatever the time zone.
+  virtual int64_t UnixSeconds() = 0;
 };
 
 class SystemClock final : public Clock {
@@ -21,6 +23,7 @@ class SystemClock final : public Clock {
   double TimeOfDaySeconds() override;
   int64_t MonotonicMilliseconds() override;
   void SleepMilliseconds(int64_t ms) override;
+  int64_t UnixSeconds() override;
 };
 
 }  // namespace sw7240

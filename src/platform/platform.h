@@ -14,6 +14,7 @@ class SerialPorts;
 class Printer;
 class CommandShell;
 class StopSignals;
+class StateFolder;
 
 struct Platform {
   Terminal* terminal = nullptr;
@@ -23,6 +24,7 @@ struct Platform {
   Printer* printer = nullptr;
   CommandShell* shell = nullptr;
   StopSignals* stops = nullptr;  // the command line's Ctrl+C, SIGTERM and SIGHUP
+  StateFolder* stateFolder = nullptr;  // recovery copies and the radio history
 };
 
 }  // namespace sw7240

@@ -14,6 +14,7 @@ Platform RealPlatform::Interfaces() {
   p.serial = &serial;
   p.printer = printer.get();
   p.shell = shell.get();
+  p.stateFolder = &stateFolder;
   return p;
 }
 
@@ -25,6 +26,7 @@ Platform RealCliPlatform::Interfaces() {
   p.files = &files;
   p.serial = &serial;
   p.stops = &stops;
+  p.stateFolder = &stateFolder;
   return p;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "platform/serial_port.h"
+#include "platform/state_folder.h"
 #include "platform/stop_signals.h"
 #include "platform/tty_terminal.h"
 
@@ -27,6 +28,7 @@ struct RealPlatform {
   Platform Interfaces();
 
   SystemClock clock;
+  StateFolder stateFolder{[](const char* name) { return std::getenv(name); }, clock};
   DosFiles files = EnvironmentDosFiles();  // before the terminal: it may warn on stderr
   TtyTerminal terminal{clock};
   TermiosSerialPorts serial;
@@ -42,6 +44,7 @@ struct RealCliPlatform {
   Platform Interfaces();
 
   SystemClock clock;
+  StateFolder stateFolder{[](const char* name) { return std::getenv(name); }, clock};
   DosFiles files;
   TermiosSerialPorts serial;
   SignalfdStopSignals stops;

@@ -196,6 +196,7 @@ class CountingClock final : public Clock {
     Count();
     inner_.SleepMilliseconds(ms);
   }
+  int64_t UnixSeconds() override { return inner_.UnixSeconds(); }
   void KeyRead() { readings_ = 0; }
 
  private:

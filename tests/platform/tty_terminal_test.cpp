@@ -35,6 +35,7 @@ class SteppingClock final : public Clock {
   double TimeOfDaySeconds() override { return static_cast<double>(now_) / 1000.0; }
   int64_t MonotonicMilliseconds() override { return now_++; }
   void SleepMilliseconds(int64_t ms) override { now_ += ms; }
+  int64_t UnixSeconds() override { return 1700000000 + now_ / 1000; }
 
  private:
   int64_t now_ = 1000;

@@ -67,9 +67,12 @@ class FakeClock final : public Clock {
   }
   int64_t MonotonicMilliseconds() override { return static_cast<int64_t>(now_ * 1000); }
   void SleepMilliseconds(int64_t ms) override { now_ += static_cast<double>(ms) / 1000.0; }
+  // The day is 2024-05-01 (UTC); the time of day is the clock's.
+  int64_t UnixSeconds() override { return kDay + static_cast<int64_t>(now_); }
   void Advance(double seconds) { now_ += seconds; }
 
  private:
+  static constexpr int64_t kDay = 1714521600;
   double now_;
   double step_;
 };

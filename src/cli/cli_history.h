@@ -1,0 +1,18 @@
+// --history: the recovery copies and the radio history in the state folder, newest first.
+#pragma once
+
+#include <vector>
+
+#include "cli/cli_runner.h"
+#include "platform/state_folder.h"
+
+namespace sw7240 {
+
+// One line per copy under a line of headings: the local time, the kind, the port or file,
+// the DSC ID and the copy's file, in columns as wide as their longest entry.
+std::string HistoryTable(const std::vector<KeptCopy>& copies);
+
+// 0, or 1 when there is no state folder or it cannot be read (the reason on err).
+int ListHistory(const Platform& platform, CliStreams& streams);
+
+}  // namespace sw7240
