@@ -9,43 +9,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/state.h"
 #include "fuzz_input.h"
+#include "platform/terminal.h"
+#include "radio/cell_families.h"
 #include "radio/channel_labels.h"
-#include "radio/codec.h"
+#include "ui/cell_editor.h"
 
 namespace {
 
 using sw7240::fuzz::kImageBytes;
 
-class FuzzEditor final : public sw7240::CellEditor {
+// Hands out the key bytes; out of keys, Esc, so that every editor ends.
+class KeyTerminal final : public sw7240::Terminal {
  public:
-  FuzzEditor(const uint8_t* keys, size_t size) : keys_(keys, size) {}
+  KeyTerminal(const uint8_t* keys, size_t size) : keys_(keys, size) {}
   std::string NextKey() { return keys_.Next(); }
-  void ChooseOption(const std::string& options, std::string& text, std::string& key, int) override {
-    const size_t w = text.size();
-    if (w == 0 || options.size() < w) return;
-    // Any option will do: the codec must cope with each of them.
-    const size_t count = options.size() / w;
-    const size_t pick = key.empty() ? 0 : static_cast<unsigned char>(key[0]) % count;
-    if (key == " " || key == "\x08") text = options.substr(pick * w, w);
-    if (key.size() == 1 && key[0] > ' ' && w > 1) {
-      (void)EditLine(static_cast<int>(w), 0, sw7240::PrintableCharacters(), key, {}, 1);
-      if (key == "\x0D") text = options.substr(pick * w, w);
-    }
+  void Present(const sw7240::VirtualScreen&) override {}
+  std::optional<std::string> ReadKey(int timeoutMs) override {
+    if (timeoutMs >= 0) return std::nullopt;
+    std::string key = keys_.Next();
+    return key == "\x03" ? std::string("\x1B") : key;  // Ctrl+C would end the program
   }
-  std::string EditLine(int width, int, const std::string&, std::string& key,
-                       const std::string& initial, int) override {
-    std::string text = initial;
-    text.resize(static_cast<size_t>(width), ' ');
-    size_t cursor = 0;
-    for (std::string k = key;; k = NextKey()) {
-      if (k == "\x0D" || k == "\x1B") {
-        key = k;
-        return text;
-      }
-      if (k.size() == 1 && cursor < text.size()) text[cursor++] = k[0];
-    }
-  }
+  bool SupportsColor() const override { return true; }
 
  private:
   sw7240::fuzz::FuzzKeys keys_;
@@ -64,7 +50,7 @@ bool CheckByteRight(const sw7240::MemoryImage& image, int record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  sw7240::MemoryImage image = sw7240::fuzz::ImageFromInput(data, size);
+  const sw7240::MemoryImage image = sw7240::fuzz::ImageFromInput(data, size);
   const std::string labels = sw7240::BuildChannelLabels();
 
   for (int row = -1; row <= 24; ++row) {
@@ -83,22 +69,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int family = data[kImageBytes] % 3;
   const int column = data[kImageBytes] / 3;
   const int row = data[kImageBytes + 1] % 26 - 1;
-  FuzzEditor editor(data + kImageBytes + 2, size - kImageBytes - 2);
-  std::string key = editor.NextKey();
-  std::string cell;
+  KeyTerminal terminal(data + kImageBytes + 2, size - kImageBytes - 2);
+  sw7240::Platform platform;
+  platform.terminal = &terminal;
+  sw7240::ProgramState state(platform);
+  state.image = image;
+  state.screen.MoveCursor(5, 10);
+  const std::string key = terminal.NextKey();
   if (family == 0) {
     const int code = column % 10;
     const std::string before = sw7240::DisplayMemoryChannelCell(image, labels, code, row, 8);
-    sw7240::EditMemoryChannelCell(image, labels, editor, code, row, cell, key);
+    sw7240::EditCell(state, {61, &labels}, code, row, key);
     const int protectedRecords[] = {0x12C, 0x006, 0x00A};  // right half, rows 12-14
     if (code >= 5 && row >= 12 && row <= 14 && before.find_first_not_of('-') != std::string::npos) {
-      Require(CheckByteRight(image, protectedRecords[row - 12]));
+      Require(CheckByteRight(state.image, protectedRecords[row - 12]));
     }
   } else if (family == 1) {
-    sw7240::EditCommonSetting(image, editor, column % 2 == 0 ? 10 : 20, row, cell, key);
+    sw7240::EditCell(state, {69, &labels}, column % 2 == 0 ? 10 : 20, row, key);
   } else {
-    sw7240::EditFreeFrequency(image, editor, column % 2 == 0 ? 15 : 16, row, cell, key);
+    sw7240::EditCell(state, {67, &labels}, column % 2 == 0 ? 15 : 16, row, key);
   }
-  Require(image.Size() == static_cast<int>(kImageBytes));
+  Require(state.image.Size() == static_cast<int>(kImageBytes));
   return 0;
 }

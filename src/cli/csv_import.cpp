@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "base/cp437.h"
-#include "base/keys.h"
 #include "base/text.h"
 #include "cli/csv.h"
 #include "cli/options.h"
+#include "radio/cell_values.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {
@@ -166,6 +166,34 @@ std::string CheckHeading(const CsvRow& headingRow, const ScreenTable& table) {
   return {};
 }
 
+// What a cell takes, as its editor would: "one of ...", or "up to 8 characters of ...".
+std::string Takes(const CellInput& input) {
+  if (input.kind == CellInputKind::kChoice || input.kind == CellInputKind::kQuickChoice) {
+    return "one of " + OptionNames(input.choices, static_cast<size_t>(input.choiceWidth));
+  }
+  return "up to " + std::to_string(input.entryWidth) + " characters of " +
+         AllowedText(input.entryCharacters);
+}
+
+// The words after a refused value: the form it failed, or the cell's checks and its rule.
+std::string RefusalText(const CellRefusal& refusal, const CellInput& input,
+                        const std::string& now) {
+  if (refusal.reason == "is not one of the choices" &&
+      (input.kind == CellInputKind::kChoice || input.kind == CellInputKind::kQuickChoice)) {
+    return "must be " + Takes(input);
+  }
+  if (refusal.reason.starts_with("is longer than") ||
+      refusal.reason.starts_with("holds the character") ||
+      refusal.reason.starts_with("cannot be set")) {
+    return refusal.reason;
+  }
+  std::string text = "is refused by the cell's checks (range and form; it takes " + Takes(input) +
+                     "); the cell keeps " + Quoted(now);
+  if (!refusal.rule.empty())
+    text += " (it " + refusal.reason + "; the cell takes " + refusal.rule + ")";
+  return text;
+}
+
 struct ChangedCell {
   int screenCode;
   int row;
@@ -184,53 +212,6 @@ bool SameCellValue(std::string_view a, std::string_view b) {
   const std::optional<long> ma = Minutes(Trimmed(a));
   const std::optional<long> mb = Minutes(Trimmed(b));
   return ma && mb && *ma == *mb;
-}
-
-void CsvValueEditor::ChooseOption(const std::string& options, std::string& text, std::string& key,
-                                  int) {
-  const size_t width = text.size();
-  if (width == 0 || options.size() < width) {
-    failure_ = "the stored value lies outside the cell's list of options";
-    key = std::string(KeyEsc);
-    return;
-  }
-  takes_ = "one of " + OptionNames(options, width);
-  for (size_t p = 0; p + width <= options.size(); p += width) {
-    const std::string option = options.substr(p, width);
-    if (Normalized(option) == Normalized(value_)) {
-      text = option;
-      key = std::string(KeyEnter);
-      return;
-    }
-  }
-  failure_ = "must be " + takes_;
-  key = std::string(KeyEsc);
-}
-
-std::string CsvValueEditor::EditLine(int width, int, const std::string& allowed, std::string& key,
-                                     const std::string& initial, int) {
-  const size_t w = static_cast<size_t>(std::max(width, 0));
-  takes_ = "up to " + std::to_string(w) + " characters of " + AllowedText(allowed);
-  std::string entry = initial;
-  entry.resize(w, ' ');
-  if (value_.size() > w) {
-    failure_ = "is longer than the " + std::to_string(w) + " characters the cell takes";
-    key = std::string(KeyEsc);
-    return entry;
-  }
-  for (char c : value_) {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (static_cast<unsigned char>(c) >= 0x80 || allowed.find(upper) == std::string::npos) {
-      failure_ = "holds the character " + Quoted(std::string(1, c)) +
-                 ", which the cell does not take (it takes " + AllowedText(allowed) + ")";
-      key = std::string(KeyEsc);
-      return entry;
-    }
-  }
-  entry = value_;
-  entry.resize(w, ' ');
-  key = std::string(KeyEnter);
-  return entry;
 }
 
 std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes) {
@@ -342,19 +323,19 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
                                    " cannot be set: the cell does not apply to this row");
           continue;
         }
-        CsvValueEditor editor(value);
-        const std::string key = value.empty() ? std::string(KeyEnter) : value.substr(0, 1);
-        EditField(work, context, editor, field.fieldCode, rowIndex, cellText, key);
+        const CellInput input = DescribeCellInput(work, context, field.fieldCode, rowIndex);
+        const CellStore store = StoreCellText(work, context, field.fieldCode, rowIndex, value);
         width = field.width;
         const std::string now =
             Utf8FromCp437(Trimmed(DisplayField(work, context, field.fieldCode, rowIndex, width)));
-        if (!editor.Failure().empty()) {
-          valueError(row.line, name + ": " + Quoted(value) + " " + editor.Failure());
+        if (!store.stored) {
+          valueError(row.line, name + ": " + Quoted(value) + " " +
+                                   RefusalText(store.refusal, input, Utf8FromCp437(shown)));
         } else if (!SameCellValue(now, value)) {
-          std::string message =
-              name + ": " + Quoted(value) + " is refused by the cell's checks (range and form";
-          if (!editor.Takes().empty()) message += "; it takes " + editor.Takes();
-          valueError(row.line, message + "); the cell keeps " + Quoted(now));
+          valueError(row.line, name + ": " + Quoted(value) +
+                                   " is refused by the cell's checks (range and form; it takes " +
+                                   Takes(input) + "); the cell keeps " + Quoted(now) +
+                                   " (the cell takes " + input.rule + ")");
         } else {
           mustStand.push_back({code, rowIndex, c, value, row.line});
           ++stored;

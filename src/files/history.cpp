@@ -2,20 +2,21 @@
 
 #include "base/text.h"
 #include "files/clone_file.h"
-#include "radio/codec.h"
+#include "radio/cell_values.h"
 
 namespace sw7240 {
 
 namespace {
 
 // The DSC ID's row in the right-hand table of the COMMON screen.
+constexpr int kCommonScreen = 69;
 constexpr int kCommonRight = 20;
 constexpr int kDscIdRow = 4;
 
 }  // namespace
 
 std::string DscIdText(const MemoryImage& image) {
-  return Trimmed(DisplayCommonSetting(image, kCommonRight, kDscIdRow));
+  return Trimmed(CellText(image, CodecContext{kCommonScreen, nullptr}, kCommonRight, kDscIdRow));
 }
 
 KeepResult KeepImage(StateFolder& folder, KeptKind kind, std::string_view source,

@@ -1,7 +1,5 @@
 #include "radio/cell_entry.h"
 
-#include <cctype>
-
 #include "base/text.h"
 
 namespace sw7240 {
@@ -16,15 +14,6 @@ long long PowerOfTen(int n) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-bool KeyAccepts(std::string_view key) {
-  return key == KeyEnter || key == KeySpace || key == KeyBackspace;
-}
-
-char UpperKey(std::string_view key) {
-  if (key.size() != 1) return 0;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-}
 
 long long EntryNumber::Scaled(int decimals) const {
   const long long digits = integer * PowerOfTen(fractionDigits) + fraction;

@@ -1,20 +1,14 @@
-// Small pieces shared by the cell families: the keys an edit ends with, the one parser for
-// numbers typed into an entry field, and the helpers that read and write stored values.
+// Small pieces shared by the cell families: the one parser for numbers typed into an entry
+// field, and the helpers that read and write stored values.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/keys.h"
 #include "radio/memory_image.h"
 
 namespace sw7240 {
-
-// Enter, Space or Backspace: the keys with which a choice or entry is taken.
-bool KeyAccepts(std::string_view key);
-// The key's character in upper case, or 0 for an empty or extended key.
-char UpperKey(std::string_view key);
 
 // What a numeric entry may look like. Blanks around the number are allowed, blanks inside
 // it are not; an entry of blanks only is the number 0.

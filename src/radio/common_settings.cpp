@@ -2,7 +2,7 @@
 // choice, short value list, number entry, ...) over an address and its bits.
 #include "base/text.h"
 #include "radio/cell_entry.h"
-#include "radio/codec.h"
+#include "radio/cell_families.h"
 
 namespace sw7240 {
 namespace {
@@ -74,8 +74,12 @@ constexpr CommonSetting kLeftTable[kRows] = {
     Values(0x1CC, 0, 0xFF, kFogFrequencies, 3),  // A.FOG FREQ.
     OnOff(0x1CA, 2, kOffOn, true),               // INT.SPEAKER
     OnOff(0x1CA, 3, kOffOn),                     // BEEP
-    Special(Kind::kBacklight, 0x1C8),            // LCD BACKLIGHT
-    Values(0x1C8, 2, 0x03, "123", 1),            // LCD CONTRAST
+    {.kind = Kind::kBacklight,                   // LCD BACKLIGHT
+     .address = 0x1C8,
+     .shift = 7,
+     .list = kBacklightLevels,
+     .width = 3},
+    Values(0x1C8, 2, 0x03, "123", 1),  // LCD CONTRAST
 };
 constexpr CommonSetting kRightTable[kRows] = {
     OnOff(0x1A2, 5, kEnableDisable),        // SCAN SELECT
@@ -103,6 +107,7 @@ const CommonSetting& SettingOf(int fieldCode, int row) {
 
 constexpr int kTimeOutOnBit = 7;  // of the second T.O.T. byte
 constexpr int kBacklightOnBit = 7;
+constexpr int kBacklightLevelBits = 0x03;
 constexpr int kIdentityBytes = 6;  // five pairs of digits and the check byte
 
 std::string Option(const std::string& list, int index, int width) {
@@ -182,178 +187,263 @@ std::string Display(const MemoryImage& image, const CommonSetting& s) {
   return std::string(kCellWidth, '-');
 }
 
-// --- edit ----------------------------------------------------------------------------------
+// --- what a setting takes ---------------------------------------------------------------
 
 constexpr NumberForm kWholeNumber{.maxIntegerDigits = 3};
+constexpr const char* kSwitchStarters = "0123456789OFF";
 
-void EditOnOff(MemoryImage& image, CellEditor& editor, const CommonSetting& s, std::string& text,
-               std::string& key) {
-  editor.ChooseOption(s.list, text, key);
-  if (!KeyAccepts(key)) return;
-  const int position = FindListEntry(s.list, text);
-  if (position == 0) return;
-  const int v = (position - 1) / kCellWidth;
-  image.WriteBit(s.shift, s.address, s.inverted ? 1 - v : v);
+// The choice a stored value shows, or the first when it shows none.
+std::string CurrentChoice(const MemoryImage& image, const CommonSetting& s) {
+  std::string value = s.kind == Kind::kBacklight ? Display(image, s).substr(kCellWidth - 3)
+                                                 : Option(s.list, ValueIndex(image, s), s.width);
+  if (value.empty() || FindListEntry(s.list, value) == 0) value = Option(s.list, 0, s.width);
+  return value;
 }
 
-void EditValueList(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
-                   std::string& key) {
-  const std::string list = s.list;
-  // A stored value beyond the list shows an empty cell; the choice then starts at the first.
-  std::string value = Option(list, ValueIndex(image, s), s.width);
-  if (value.empty()) value = Option(list, 0, s.width);
-  editor.ChooseOption(list, value, key, kCellWidth - s.width);
-  const char typed = UpperKey(key);
-  if (!KeyAccepts(key) && (typed == 0 || !Contains(list, std::string(1, typed)))) return;
-  const int position = FindListEntry(list, value);
-  if (position == 0) return;
-  const int index = (position - 1) / s.width;
-  const int byte = image.ReadByte(s.address);
-  image.WriteByte(s.address, (byte & ~(s.mask << s.shift)) | (index << s.shift));
+std::string NumberRule(int limit) { return "a number from 0 to " + std::to_string(limit); }
+
+CellInput Input(const MemoryImage& image, const CommonSetting& s) {
+  CellInput input;
+  switch (s.kind) {
+    case Kind::kNone:
+      break;
+    case Kind::kOnOff:
+      input.kind = CellInputKind::kChoice;
+      input.choices = s.list;
+      input.choiceWidth = kCellWidth;
+      input.current = Display(image, s);
+      input.rule = ChoiceRule(s.list, kCellWidth);
+      break;
+    case Kind::kValueList:
+    case Kind::kBacklight:
+      input.kind =
+          s.kind == Kind::kBacklight ? CellInputKind::kQuickChoice : CellInputKind::kChoice;
+      input.choices = s.list;
+      input.choiceWidth = s.width;
+      input.column = kCellWidth - s.width;
+      input.current = CurrentChoice(image, s);
+      input.rule = ChoiceRule(s.list, s.width);
+      break;
+    case Kind::kTimeOut:
+      input.kind = CellInputKind::kSwitchedEntry;
+      input.entryWidth = 3;
+      input.column = kCellWidth - 3;
+      input.entryCharacters = PrintableCharacters();
+      input.entryStarters = kSwitchStarters;
+      input.rule = "OFF or " + NumberRule(999);
+      break;
+    case Kind::kTimeDifference:
+      input.kind = CellInputKind::kEntry;
+      input.entryWidth = 6;
+      input.column = kCellWidth - 6;
+      input.entryCharacters = ":.0123456789-";
+      input.rule = "hours and minutes from -13:00 to 13:00, such as -5:30";
+      break;
+    case Kind::kIdentity:
+      input.kind = CellInputKind::kSwitchedEntry;
+      input.entryWidth = kCellWidth;
+      input.entryCharacters = PrintableCharacters();
+      input.entryStarters = kSwitchStarters;
+      input.withoutEntry = Display(image, s);
+      input.rule = "ten digits or OFF";
+      break;
+    case Kind::kNumber:
+      input.kind = CellInputKind::kEntry;
+      input.entryWidth = 3;
+      input.column = kCellWidth - 3;
+      input.entryCharacters = "0123456789";
+      input.rule = NumberRule(s.limit);
+      break;
+  }
+  return input;
 }
 
-void EditTimeOut(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
-                 const std::string& shown, std::string& key) {
-  const int onAddress = s.address + 1;
-  // Space and Backspace only switch the timer; the stored time stays for switching on again.
-  if (key == KeySpace || key == KeyBackspace) {
-    image.WriteBit(kTimeOutOnBit, onAddress, Contains(shown, "OFF"));
-    return;
-  }
-  std::string entry;
-  const char typed = UpperKey(key);
-  if (typed != 0 && Contains("0123456789OFF", std::string(1, typed))) {
-    entry = editor.EditLine(3, kCellWidth - 3, PrintableCharacters(), key);
-  }
-  if (!KeyAccepts(key)) return;
-  if (UpperCased(Trimmed(entry)) == "OFF") {
-    image.ClearBit(kTimeOutOnBit, onAddress);
-    return;
-  }
-  const auto number = ParseEntryNumber(entry, kWholeNumber);
-  if (!number) return;
-  WriteWord(image, s.address, static_cast<int>(number->Scaled(0)) * 10);
-  image.SetBit(kTimeOutOnBit, onAddress);
+// --- storing a text ------------------------------------------------------------------------
+
+CellStore StoreOnOff(CellWriter& w, const CommonSetting& s, const CellInput& in,
+                     std::string_view text) {
+  const int v = ChoiceIndex(s.list, kCellWidth, text);
+  if (v < 0) return Refused(kNotAChoice, in.rule);
+  w.Bit(s.shift, s.address, s.inverted ? v == 0 : v == 1);
+  return w.Stored();
 }
 
-void EditTimeDifference(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
-                        std::string& key) {
-  std::string entry = editor.EditLine(6, kCellWidth - 6, ":.0123456789-", key);
-  if (key != KeyEnter) return;
+CellStore StoreValueList(CellWriter& w, const CommonSetting& s, const CellInput& in,
+                         std::string_view text) {
+  const int index = ChoiceIndex(s.list, s.width, text);
+  if (index < 0) return Refused(kNotAChoice, in.rule);
+  const int byte = w.Image().ReadByte(s.address);
+  w.Byte(s.address, (byte & ~(s.mask << s.shift)) | (index << s.shift));
+  return w.Stored();
+}
+
+CellStore StoreTimeOut(CellWriter& w, const CommonSetting& s, const CellInput& in,
+                       std::string_view text) {
+  if (auto refused = RefusedEntryForm(text, in)) return *refused;
+  if (NormalizedValue(text) == "OFF") {
+    w.Bit(kTimeOutOnBit, s.address + 1, false);
+    return w.Stored();
+  }
+  const auto number = ParseEntryNumber(text, kWholeNumber);
+  if (!number) return Refused("is not a number", in.rule);
+  w.Word(s.address, static_cast<int>(number->Scaled(0)) * 10);
+  w.Bit(kTimeOutOnBit, s.address + 1, true);
+  return w.Stored();
+}
+
+CellStore StoreTimeDifference(CellWriter& w, const CommonSetting& s, const CellInput& in,
+                              std::string_view text) {
+  if (auto refused = RefusedEntryForm(text, in)) return *refused;
+  std::string entry(text);
   for (char& c : entry) {
     if (c == ':') c = '.';
   }
   // Hours, then minutes after the point: 5:3 and 5:30 are 330 minutes, 12:60 is 780.
   const auto x = ParseEntryNumber(
       entry, {.sign = true, .fraction = true, .maxIntegerDigits = 2, .maxFractionDigits = 5});
-  if (!x || x->integer > 13 || (x->integer == 13 && x->fraction != 0)) return;
+  if (!x) return Refused("is not hours and minutes", in.rule);
+  if (x->integer > 13 || (x->integer == 13 && x->fraction != 0)) {
+    return Refused("is out of range", in.rule);
+  }
   long long scale = 1;
   for (int i = 0; i < x->fractionDigits; ++i) scale *= 10;
   const long long magnitude = x->integer * 60LL + RoundHalfEven(x->fraction * 100LL, scale);
-  if (magnitude >= 781) return;
-  WriteWord(image, s.address, static_cast<int>(x->negative ? -magnitude : magnitude));
+  if (magnitude >= 781) return Refused("is out of range", in.rule);
+  w.Word(s.address, static_cast<int>(x->negative ? -magnitude : magnitude));
+  return w.Stored();
 }
 
-void EditBacklight(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
-                   const std::string& shown, std::string& key) {
-  const std::string list = kBacklightLevels;
-  std::string choice;
-  const char typed = UpperKey(key);
-  if (typed == '1' || typed == '2' || typed == '3') {
-    choice = key;
-  } else if (typed == 'O' || typed == 'F' || key == KeySpace || key == KeyBackspace) {
-    choice = shown.substr(kCellWidth - 3);
-    if (FindListEntry(list, choice) == 0) choice = Option(list, 0, 3);
-    editor.ChooseOption(list, choice, key, kCellWidth - 3);
-  }
-  const char last = UpperKey(key);
-  if (!KeyAccepts(key) && (last == 0 || !Contains(list, std::string(1, last)))) return;
-  const std::string chosen = Trimmed(choice);
-  if (UpperCased(chosen) == "OFF") {
-    image.ClearBit(kBacklightOnBit, s.address);
+CellStore StoreBacklight(CellWriter& w, const CommonSetting& s, const CellInput& in,
+                         std::string_view text) {
+  const std::string chosen = NormalizedValue(text);
+  if (chosen == "OFF") {
+    w.Bit(kBacklightOnBit, s.address, false);
   } else if (chosen.size() == 1 && chosen[0] >= '1' && chosen[0] <= '3') {
-    image.WriteByte(s.address, (image.ReadByte(s.address) & 0xFC) + (chosen[0] - '1'));
-    image.SetBit(kBacklightOnBit, s.address);
+    w.Byte(s.address, (w.Image().ReadByte(s.address) & ~kBacklightLevelBits) + (chosen[0] - '1'));
+    w.Bit(kBacklightOnBit, s.address, true);
+  } else {
+    return Refused(kNotAChoice, in.rule);
   }
+  return w.Stored();
 }
 
-void EditIdentity(MemoryImage& image, CellEditor& editor, const CommonSetting& s,
-                  const std::string& shown, std::string& key) {
-  std::string text = shown;
-  const char typed = UpperKey(key);
-  if (key == KeySpace || key == KeyBackspace) {
-    text = Contains(shown, "OFF") ? "0000000000" : "OFF";
-  } else if (typed != 0 && Contains("0123456789OFF", std::string(1, typed))) {
-    text = editor.EditLine(kCellWidth, 0, PrintableCharacters(), key);
-  }
-  if (!KeyAccepts(key)) return;
-  if (UpperCased(Trimmed(text)) == "OFF") {
-    image.WriteBytes(s.address, Bytes(kIdentityBytes, '\0'));
-    return;
+CellStore StoreIdentity(CellWriter& w, const CommonSetting& s, const CellInput& in,
+                        std::string_view text) {
+  if (auto refused = RefusedEntryForm(text, in)) return *refused;
+  if (NormalizedValue(text) == "OFF") {
+    for (int i = 0; i < kIdentityBytes; ++i) w.Byte(s.address + i, 0);
+    return w.Stored();
   }
   // Exactly ten digits: two to a byte, then the byte that makes the sum 255.
-  if (text.size() != 10 || text.find_first_not_of("0123456789") != std::string::npos) return;
-  Bytes identity;
+  std::string digits(text);
+  digits.erase(digits.find_last_not_of(' ') + 1);
+  if (digits.size() != 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return Refused("is not ten digits", in.rule);
+  }
   int sum = 0;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int b = (text[i] - '0') * 10 + (text[i + 1] - '0');
-    identity.push_back(static_cast<char>(b));
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    const int b = (digits[i] - '0') * 10 + (digits[i + 1] - '0');
+    w.Byte(s.address + static_cast<int>(i / 2), b);
     sum += b;
   }
-  identity.push_back(static_cast<char>(255 - sum % 256));
-  image.WriteBytes(s.address, identity);
+  w.Byte(s.address + kIdentityBytes - 1, 255 - sum % 256);
+  return w.Stored();
 }
 
-void EditNumber(MemoryImage& image, CellEditor& editor, const CommonSetting& s, std::string& key) {
-  const std::string entry = editor.EditLine(3, kCellWidth - 3, "0123456789", key);
-  if (key != KeyEnter) return;
-  const auto number = ParseEntryNumber(entry, kWholeNumber);
-  if (!number || number->integer > s.limit) return;
+CellStore StoreNumber(CellWriter& w, const CommonSetting& s, const CellInput& in,
+                      std::string_view text) {
+  if (auto refused = RefusedEntryForm(text, in)) return *refused;
+  const auto number = ParseEntryNumber(text, kWholeNumber);
+  if (!number) return Refused("is not a number", in.rule);
+  if (number->integer > s.limit) return Refused("is out of range", in.rule);
   const int value = number->integer * s.scale;
   if (s.bytes == 2) {
-    WriteWord(image, s.address, value);
+    w.Word(s.address, value);
   } else {
-    image.WriteByte(s.address, value);
+    w.Byte(s.address, value);
   }
+  return w.Stored();
 }
 
 }  // namespace
+
+ResolvedField ResolveCommonSetting(int fieldCode, int row) {
+  const CommonSetting& s = SettingOf(fieldCode, row);
+  if (s.kind == Kind::kNone) return {};
+  return {s.address, s.shift, 0, false};
+}
 
 std::string DisplayCommonSetting(const MemoryImage& image, int fieldCode, int row) {
   return Display(image, SettingOf(fieldCode, row));
 }
 
-std::string EditCommonSetting(MemoryImage& image, CellEditor& editor, int fieldCode, int row,
-                              std::string& cellText, std::string key) {
+CellInput CommonSettingInput(const MemoryImage& image, int fieldCode, int row) {
+  return Input(image, SettingOf(fieldCode, row));
+}
+
+CellStore StoreCommonSetting(CellWriter& writer, int fieldCode, int row, std::string_view text) {
   const CommonSetting& s = SettingOf(fieldCode, row);
-  const std::string shown = Display(image, s);
-  cellText = shown;
+  const CellInput in = Input(writer.Image(), s);
   switch (s.kind) {
     case Kind::kNone:
       break;
     case Kind::kOnOff:
-      EditOnOff(image, editor, s, cellText, key);
-      break;
+      return StoreOnOff(writer, s, in, text);
     case Kind::kValueList:
-      EditValueList(image, editor, s, key);
-      break;
+      return StoreValueList(writer, s, in, text);
     case Kind::kTimeOut:
-      EditTimeOut(image, editor, s, shown, key);
-      break;
+      return StoreTimeOut(writer, s, in, text);
     case Kind::kTimeDifference:
-      EditTimeDifference(image, editor, s, key);
-      break;
+      return StoreTimeDifference(writer, s, in, text);
     case Kind::kBacklight:
-      EditBacklight(image, editor, s, shown, key);
-      break;
+      return StoreBacklight(writer, s, in, text);
     case Kind::kIdentity:
-      EditIdentity(image, editor, s, shown, key);
-      break;
+      return StoreIdentity(writer, s, in, text);
     case Kind::kNumber:
-      EditNumber(image, editor, s, key);
-      break;
+      return StoreNumber(writer, s, in, text);
   }
-  return key;
+  return Refused("cannot be set: the cell does not apply to this row", "");
+}
+
+CellStore ToggleCommonSetting(CellWriter& writer, int fieldCode, int row) {
+  const CommonSetting& s = SettingOf(fieldCode, row);
+  const bool off = Contains(Display(writer.Image(), s), "OFF");
+  if (s.kind == Kind::kTimeOut) {
+    // The stored time stays for switching on again.
+    writer.Bit(kTimeOutOnBit, s.address + 1, off);
+    return writer.Stored();
+  }
+  if (s.kind == Kind::kIdentity) {
+    return StoreCommonSetting(writer, fieldCode, row, off ? "0000000000" : "OFF");
+  }
+  return Refused("cannot be switched on and off", Input(writer.Image(), s).rule);
+}
+
+std::vector<MemoryBits> CommonSettingMemory(int fieldCode, int row) {
+  const CommonSetting& s = SettingOf(fieldCode, row);
+  auto bytes = [&s](int count) {
+    std::vector<MemoryBits> bits;
+    for (int i = 0; i < count; ++i) bits.push_back({s.address + i, 0xFF});
+    return bits;
+  };
+  switch (s.kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kOnOff:
+      return {{s.address, 1 << s.shift}};
+    case Kind::kValueList:
+      return {{s.address, (s.mask << s.shift) & 0xFF}};
+    case Kind::kBacklight:
+      return {{s.address, (1 << kBacklightOnBit) | kBacklightLevelBits}};
+    case Kind::kTimeOut:
+    case Kind::kTimeDifference:
+      return bytes(2);
+    case Kind::kIdentity:
+      return bytes(kIdentityBytes);
+    case Kind::kNumber:
+      return bytes(s.bytes);
+  }
+  return {};
 }
 
 }  // namespace sw7240

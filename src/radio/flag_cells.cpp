@@ -1,9 +1,84 @@
-// Flag cells: one bit of a flag byte shown as one of two options of a column's list.
-#include <cctype>
-
-#include "radio/codec.h"
+// Flag cells: one bit of a flag byte shown as one of two options of a column's list. The
+// channel screens' table of which rows hold which flag bytes lives here.
+#include "radio/cell_families.h"
 
 namespace sw7240 {
+
+namespace {
+
+enum class Plan { kChannels, kPrivate, kFree, kWeather };
+
+struct FlagScreen {
+  int code;
+  Plan plan;
+  int nibbleOffset;
+  int lastFieldCode;  // the flag columns are 1 .. lastFieldCode and, on two halves, 6 .. 5 + it
+  bool twoHalves;
+};
+
+constexpr FlagScreen kFlagScreens[] = {
+    {62, Plan::kWeather, 0, 2, false}, {63, Plan::kChannels, 0, 4, true},
+    {64, Plan::kChannels, 4, 4, true}, {65, Plan::kPrivate, 0, 4, true},
+    {66, Plan::kPrivate, 4, 4, true},  {67, Plan::kFree, 0, 3, false},
+    {68, Plan::kFree, 4, 3, false},
+};
+
+// Rows firstRow..lastRow of one half hold the flag bytes from firstAddress on, one a row.
+struct ChannelRun {
+  Plan plan;
+  int half;  // 0 left (field codes 1-4), 1 right (6-9)
+  int firstRow;
+  int lastRow;
+  int firstAddress;
+};
+
+constexpr ChannelRun kChannelRuns[] = {
+    {Plan::kChannels, 0, 0, 55, 0x22},  // 1, 1A ... 28, 28A
+    {Plan::kChannels, 1, 0, 57, 0x98},  // 60, 60A ... 88, 88A
+    {Plan::kPrivate, 0, 0, 61, 0x5A},   // 29, 29A ... 59, 59A
+    {Plan::kPrivate, 1, 0, 55, 0xD2},   // 89, 89A ... 116, 116A
+    {Plan::kPrivate, 1, 58, 59, 0x20},  // 0, 0A
+    {Plan::kFree, 0, 0, 23, 0x10A},     // F1 ... P9
+    {Plan::kWeather, 0, 0, 9, 0x122},   // WX 1 ... 10
+};
+
+constexpr int kFlagBytes = 0x20;         // channel code c owns the byte 0x20 + c
+constexpr int kNamedChannelCodes = 234;  // codes from here on are F1 ... P9
+
+bool IsFlagCode(int fieldCode) {
+  return (fieldCode >= 1 && fieldCode <= 4) || (fieldCode >= 6 && fieldCode <= 9);
+}
+
+// 3, 2, 1, 0 for CH INH, LOCK-OUT, LOW PWR, DUP.
+int FlagBit(int fieldCode) { return 4 - fieldCode % 5; }
+
+}  // namespace
+
+ResolvedField ResolveFlagCell(int screenCode, int fieldCode, int row) {
+  const FlagScreen* screen = nullptr;
+  for (const FlagScreen& s : kFlagScreens) {
+    if (s.code == screenCode) screen = &s;
+  }
+  if (screen == nullptr || !IsFlagCode(fieldCode)) return {};
+  const int half = fieldCode >= 6 ? 1 : 0;
+  if (half == 1 && !screen->twoHalves) return {};
+  if (fieldCode - 5 * half > screen->lastFieldCode) return {};
+  for (const ChannelRun& run : kChannelRuns) {
+    if (run.plan != screen->plan || run.half != half || row < run.firstRow || row > run.lastRow) {
+      continue;
+    }
+    const int address = run.firstAddress + row - run.firstRow;
+    const int bit = FlagBit(fieldCode);
+    if (screen->plan != Plan::kWeather) {
+      // An "A" channel (odd code below the named channels) has no duplex.
+      const int channel = address - kFlagBytes;
+      if (bit == 0 && channel < kNamedChannelCodes && channel % 2 == 1) return {};
+    }
+    // The weather channels use the low nibble on both plans.
+    return {address, bit, screen->plan == Plan::kWeather ? 0 : screen->nibbleOffset, false};
+  }
+  return {};
+}
 
 std::string FlagOptionList(int fieldCode) {
   switch (fieldCode % 5) {
@@ -25,20 +100,23 @@ std::string DisplayFlagCell(const MemoryImage& image, int fieldCode, int bit, in
   return std::string(1, list[static_cast<size_t>(image.GetBit(bit, address))]);
 }
 
-std::string EditFlagCell(MemoryImage& image, CellEditor& editor, int fieldCode, int bit,
-                         int address, std::string& cellText, std::string key) {
+CellInput FlagCellInput(const MemoryImage& image, int fieldCode, int bit, int address) {
+  CellInput input;
+  input.kind = CellInputKind::kChoice;
+  input.choices = FlagOptionList(fieldCode);
+  input.choiceWidth = 1;
+  input.current = DisplayFlagCell(image, fieldCode, bit, address);
+  input.rule = ChoiceRule(input.choices, 1);
+  return input;
+}
+
+CellStore StoreFlagCell(CellWriter& writer, int fieldCode, int bit, int address,
+                        std::string_view text) {
   const std::string list = FlagOptionList(fieldCode);
-  editor.ChooseOption(list, cellText, key);
-  bool store = key == "\r" || key == " " || key == "\x08";
-  if (!store && key.size() == 1) {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-    store = list.find(upper) != std::string::npos;
-  }
-  if (store) {
-    const int position = FindListEntry(list, cellText);
-    if (position > 0) image.WriteBit(bit, address, position - 1);
-  }
-  return key;
+  const int index = ChoiceIndex(list, 1, text);
+  if (index < 0) return Refused(kNotAChoice, ChoiceRule(list, 1));
+  writer.Bit(bit, address, index == 1);
+  return writer.Stored();
 }
 
 }  // namespace sw7240

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "radio/cell_entry.h"
-#include "radio/codec.h"
+#include "radio/cell_families.h"
 
 namespace sw7240 {
 namespace {
@@ -51,7 +51,15 @@ std::string FrequencyText(float mhz) {
   return four;
 }
 
+constexpr const char* kRule = "a frequency from 100 to 199.9875 MHz in steps of 12.5 kHz";
+
 }  // namespace
+
+ResolvedField ResolveFreeFrequency(int fieldCode, int row) {
+  const FrequencyColumn* column = ColumnOf(fieldCode, row);
+  if (column == nullptr) return {};
+  return {AddressOf(*column, row), 0, 0, false};
+}
 
 std::string DisplayFreeFrequency(const MemoryImage& image, int fieldCode, int row) {
   const FrequencyColumn* column = ColumnOf(fieldCode, row);
@@ -68,22 +76,30 @@ std::string DisplayFreeFrequency(const MemoryImage& image, int fieldCode, int ro
   return FormatFixedPoint(text, integerPlaces, kCellWidth - 1 - integerPlaces, '.');
 }
 
-std::string EditFreeFrequency(MemoryImage& image, CellEditor& editor, int fieldCode, int row,
-                              std::string& cellText, std::string key) {
+CellInput FreeFrequencyInput() {
+  CellInput input;
+  input.kind = CellInputKind::kEntry;
+  input.rule = kRule;
+  input.entryWidth = kCellWidth;
+  input.entryCharacters = ".0123456789";
+  return input;
+}
+
+CellStore StoreFreeFrequency(CellWriter& writer, int fieldCode, int row, std::string_view text) {
   const FrequencyColumn* column = ColumnOf(fieldCode, row);
-  if (column == nullptr) return key;
-  const std::string entry = editor.EditLine(kCellWidth, 0, ".0123456789", key);
-  cellText = entry;
-  if (key != KeyEnter) return key;
+  if (column == nullptr)
+    return Refused("cannot be set: the cell does not apply to this row", kRule);
+  if (auto refused = RefusedEntryForm(text, FreeFrequencyInput())) return *refused;
   const auto number = ParseEntryNumber(
-      entry, {.sign = false, .fraction = true, .maxIntegerDigits = 3, .maxFractionDigits = 4});
-  if (!number) return key;
+      text, {.sign = false, .fraction = true, .maxIntegerDigits = 3, .maxFractionDigits = 4});
+  if (!number) return Refused("is not a frequency", kRule);
   const long long tenthsOfKHz = number->Scaled(4);
-  if (tenthsOfKHz < kLowest || tenthsOfKHz >= kBeyond || tenthsOfKHz % kRaster != 0) return key;
+  if (tenthsOfKHz < kLowest || tenthsOfKHz >= kBeyond) return Refused("is out of range", kRule);
+  if (tenthsOfKHz % kRaster != 0) return Refused("is not in steps of 12.5 kHz", kRule);
   const double kHz = static_cast<double>(tenthsOfKHz) / 10.0;
   const double steps = std::nearbyint((kHz - column->baseKHz) / 12.5);  // ties to even
-  WriteWord(image, AddressOf(*column, row), static_cast<int>(steps));
-  return key;
+  writer.Word(AddressOf(*column, row), static_cast<int>(steps));
+  return writer.Stored();
 }
 
 }  // namespace sw7240

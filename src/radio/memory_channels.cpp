@@ -5,8 +5,8 @@
 
 #include "base/text.h"
 #include "radio/cell_entry.h"
+#include "radio/cell_families.h"
 #include "radio/channel_labels.h"
-#include "radio/codec.h"
 
 namespace sw7240 {
 namespace {
@@ -75,16 +75,16 @@ Record ReadRecord(const MemoryImage& image, int address) {
   return {ReadSigned16(image, address), image.ReadByte(address + 2)};
 }
 
-void WriteRecord(MemoryImage& image, int address, int code, int flags) {
-  WriteWord(image, address, code);
-  image.WriteByte(address + 2, flags);
+void WriteRecord(CellWriter& writer, int address, int code, int flags) {
+  writer.Word(address, code);
+  writer.Byte(address + 2, flags);
 }
 
-void UpdateCheckByte(MemoryImage& image, const Slot& slot) {
+void UpdateCheckByte(CellWriter& writer, const Slot& slot) {
   if (!slot.checked) return;
   int sum = 0;
-  for (int i = 0; i < 3; ++i) sum += image.ReadByte(slot.record + i);
-  image.WriteByte(slot.record + 3, 255 - sum % 256);
+  for (int i = 0; i < 3; ++i) sum += writer.Image().ReadByte(slot.record + i);
+  writer.Byte(slot.record + 3, 255 - sum % 256);
 }
 
 // The types of a record: the word that names each in an entry and the prefix it shows
@@ -169,51 +169,40 @@ std::string TypedLabel(std::string_view text) {
   return RightAligned(label, 4);
 }
 
-// One step of the channel chooser on the entry text t. Returns the key that ended it, or an
-// empty key when the slot refuses the choice.
-std::string ChooseMemoryChannel(CellEditor& editor, const std::string& labels, const Slot& slot,
-                                std::string& t, std::string key) {
-  const std::string list = slot.options;
+constexpr const char* kChannelStarters = "0123456789AFLCEPINTUSAPRVWX INHIBIT";
+
+std::string ChannelRule(const Slot& slot) {
+  if (slot.checked) return "a channel such as INT 16, USA 70A, 88 or F1 (no INHIBIT and no WX)";
+  return "a channel such as INT 16, USA 70A, 88 or F1, WX 1 to WX 10, or INHIBIT";
+}
+
+struct ChannelEntry {
+  bool taken = false;
+  std::string text;  // the cell text of the channel named
+  CellStore refusal;
+};
+
+ChannelEntry Refusal(const Slot& slot, const char* reason, bool notOnThisRow = false) {
+  return {false, {}, Refused(reason, ChannelRule(slot), notOnThisRow)};
+}
+
+// The channel an entry names, as the cell shows it: INHIBIT, WX and a number, a plan and a
+// label (INT 16, usa 70a), or a label alone (88, F1, 16A).
+ChannelEntry ParseChannelEntry(const std::string& labels, const Slot& slot,
+                               std::string_view entry) {
   const int w = kChannelWidth;
-  const int count = static_cast<int>(list.size()) / w;
-  editor.ShowCell(t);
-  if (key == KeyEsc || key == KeyEnter) return key;
-  if (key == KeySpace || key == KeyBackspace) {
-    // Options are found by their first four characters; an entry that starts none of them
-    // steps to the first option with Space and to the last with Backspace.
-    const int p = FindListEntry(list, t.substr(0, 4));
-    int index = (p > 0 && (p - 1) % w == 0) ? (p - 1) / w : -1;
-    if (key == KeySpace) {
-      index = index < 0 || index + 1 >= count ? 0 : index + 1;
-    } else {
-      index = index <= 0 ? count - 1 : index - 1;
-    }
-    t = list.substr(static_cast<size_t>(index * w), static_cast<size_t>(w));
-    return key;
-  }
-  const char typed = UpperKey(key);
-  if (typed == 0 || !Contains("0123456789AFLCEPINTUSAPRVWX INHIBIT", std::string(1, typed))) {
-    return key;
-  }
-  // A digit keeps the plan already shown: typing 70 on "INT  16 " gives INT 70.
-  const bool keepPlan = typed >= '0' && typed <= '9' && !Contains(t, "INHIBIT");
-  const std::string initial = keepPlan ? t.substr(0, 3) + std::string(w - 3, ' ') : std::string();
-  const std::string entry =
-      editor.EditLine(w, 0, PrintableCharacters(), key, initial, keepPlan ? 5 : 1);
-  if (key != KeyEnter) return key;
   const std::string e = UpperCased(Trimmed(entry));
   if (e.starts_with("INHIBIT")) {
-    if (slot.checked) return {};
-    t = "INHIBIT ";
-    return key;
+    if (slot.checked) return Refusal(slot, "is not taken on this row", true);
+    return {true, "INHIBIT ", {}};
   }
   if (e.starts_with("WX")) {
-    if (slot.checked) return {};
+    if (slot.checked) return Refusal(slot, "is not taken on this row", true);
     const auto n = ParseEntryNumber(e.substr(2), {.maxIntegerDigits = 2});
-    if (n && n->integer >= 1 && n->integer <= kWxChannels) {
-      t = "WX" + RightAligned(std::to_string(n->integer) + " ", w - 2);
+    if (!n || n->integer < 1 || n->integer > kWxChannels) {
+      return Refusal(slot, "is not a WX channel from 1 to 10");
     }
-    return key;
+    return {true, "WX" + RightAligned(std::to_string(n->integer) + " ", w - 2), {}};
   }
   std::string prefix = "    ";
   std::string labelText;
@@ -225,16 +214,16 @@ std::string ChooseMemoryChannel(CellEditor& editor, const std::string& labels, c
     labelText = space == std::string::npos ? e : e.substr(space + 1);
   }
   const std::string label = TypedLabel(labelText);
-  if (!label.empty() && FindListEntry(labels, label) != 0) t = prefix + label;
-  return key;
+  if (label.empty() || FindListEntry(labels, label) == 0) return Refusal(slot, "names no channel");
+  return {true, prefix + label, {}};
 }
 
-// Writes the record for the entry text t; nothing when t names no channel.
-void EncodeChannel(MemoryImage& image, const std::string& labels, const Slot& slot,
+// Writes the record for the cell text t; nothing when t names no channel.
+void EncodeChannel(CellWriter& writer, const std::string& labels, const Slot& slot,
                    const std::string& t) {
-  const int flags = image.ReadByte(slot.record + 2);
+  const int flags = writer.Image().ReadByte(slot.record + 2);
   if (Contains(t, "INHIBIT")) {
-    WriteRecord(image, slot.record, kInhibitedCode, kInhibitedFlags);
+    WriteRecord(writer, slot.record, kInhibitedCode, kInhibitedFlags);
     return;
   }
   const std::string last4 = t.size() >= 4 ? t.substr(t.size() - 4) : t;
@@ -248,14 +237,15 @@ void EncodeChannel(MemoryImage& image, const std::string& labels, const Slot& sl
   if (plan->type == kTypeWx) {
     const auto n = ParseEntryNumber(last4, {.maxIntegerDigits = 2});
     if (!n || n->integer < 1 || n->integer > kWxChannels) return;
-    WriteRecord(image, slot.record, n->integer - 1, (flags & kKeptFlags) | kTypeWx);
+    WriteRecord(writer, slot.record, n->integer - 1, (flags & kKeptFlags) | kTypeWx);
     return;
   }
   const int p = FindListEntry(labels, last4);
   if (p == 0) return;
-  WriteRecord(image, slot.record, (p - 1) / 4, (flags & kKeptFlags) | plan->type);
-  return;
+  WriteRecord(writer, slot.record, (p - 1) / 4, (flags & kKeptFlags) | plan->type);
 }
+
+constexpr const char* kDoesNotApply = "cannot be set: the cell does not apply to this row";
 
 }  // namespace
 
@@ -272,31 +262,99 @@ std::string DisplayMemoryChannelCell(const MemoryImage& image, const std::string
   return DisplayFlagCell(image, fieldCode, FlagBit(column), slot.record + 2);
 }
 
-std::string EditMemoryChannelCell(MemoryImage& image, const std::string& channelLabels,
-                                  CellEditor& editor, int fieldCode, int row, std::string& cellText,
-                                  std::string key) {
+ResolvedField ResolveMemoryChannelCell(int fieldCode, int row) {
   const Slot slot = SlotOf(fieldCode, row);
   const Column column = ColumnOf(fieldCode);
-  if (!Applies(image, channelLabels, slot, column)) return key;
-  if (column == Column::kChannel) {
-    const Record before = ReadRecord(image, slot.record);
-    const std::string shown = ChannelText(before, channelLabels);
-    cellText = shown;
-    key = ChooseMemoryChannel(editor, channelLabels, slot, cellText, key);
-    // Enter writes back what is shown. A WX code beyond the ten channels (from a loaded
-    // image) may show cut to its cell and would not come back as it was: it stays untouched.
-    const bool strayWx = IsWx(before.flags) && (before.flags & kInhibited) == 0 &&
-                         (before.code < 0 || before.code >= kWxChannels);
-    if (KeyAccepts(key) && !(strayWx && cellText == shown)) {
-      EncodeChannel(image, channelLabels, slot, cellText);
-    }
-  } else {
-    cellText = DisplayFlagCell(image, fieldCode, FlagBit(column), slot.record + 2);
-    key = EditFlagCell(image, editor, fieldCode, FlagBit(column), slot.record + 2, cellText, key);
+  if (slot.record < 0 || column == Column::kNone) return {};
+  if (column == Column::kLockOut && !slot.lockOut) return {};
+  if (column == Column::kChannel) return {slot.record, 0, 0, false};
+  return {slot.record + 2, FlagBit(column), 0, false};
+}
+
+bool MemoryChannelCellApplies(const MemoryImage& image, const std::string& channelLabels,
+                              int fieldCode, int row) {
+  return Applies(image, channelLabels, SlotOf(fieldCode, row), ColumnOf(fieldCode));
+}
+
+CellInput MemoryChannelInput(const MemoryImage& image, const std::string& channelLabels,
+                             int fieldCode, int row) {
+  const Slot slot = SlotOf(fieldCode, row);
+  const Column column = ColumnOf(fieldCode);
+  if (!Applies(image, channelLabels, slot, column)) return {};
+  if (column != Column::kChannel) {
+    return FlagCellInput(image, fieldCode, FlagBit(column), slot.record + 2);
   }
-  // Every edit of a protected slot leaves its check byte right, stored or not.
-  UpdateCheckByte(image, slot);
-  return key;
+  const std::string shown = ChannelText(ReadRecord(image, slot.record), channelLabels);
+  CellInput input;
+  input.kind = CellInputKind::kChannel;
+  input.rule = ChannelRule(slot);
+  input.choices = slot.options;
+  input.choiceWidth = kChannelWidth;
+  input.current = shown;
+  input.entryWidth = kChannelWidth;
+  input.entryCharacters = PrintableCharacters();
+  input.entryStarters = kChannelStarters;
+  // A digit keeps the plan already shown: typing 70 on "INT  16 " gives INT 70.
+  if (!Contains(shown, "INHIBIT")) input.digitEntry = shown.substr(0, 3) + " ";
+  return input;
+}
+
+CellStore StoreMemoryChannelCell(CellWriter& writer, const std::string& channelLabels,
+                                 int fieldCode, int row, std::string_view text) {
+  const Slot slot = SlotOf(fieldCode, row);
+  const Column column = ColumnOf(fieldCode);
+  if (!Applies(writer.Image(), channelLabels, slot, column)) {
+    return Refused(kDoesNotApply, column == Column::kChannel ? ChannelRule(slot) : "");
+  }
+  if (column == Column::kChannel) {
+    const CellInput input = MemoryChannelInput(writer.Image(), channelLabels, fieldCode, row);
+    if (auto refused = RefusedEntryForm(text, input)) return *refused;
+    const ChannelEntry entry = ParseChannelEntry(channelLabels, slot, text);
+    if (!entry.taken) return entry.refusal;
+    EncodeChannel(writer, channelLabels, slot, entry.text);
+  } else {
+    const CellStore flag = StoreFlagCell(writer, fieldCode, FlagBit(column), slot.record + 2, text);
+    if (!flag.stored) return flag;
+  }
+  UpdateCheckByte(writer, slot);
+  return writer.Stored();
+}
+
+CellStore StoreShownMemoryChannel(CellWriter& writer, const std::string& channelLabels,
+                                  int fieldCode, int row) {
+  const Slot slot = SlotOf(fieldCode, row);
+  const Column column = ColumnOf(fieldCode);
+  if (!Applies(writer.Image(), channelLabels, slot, column)) {
+    return Refused(kDoesNotApply, "");
+  }
+  if (column != Column::kChannel) {
+    const std::string shown =
+        DisplayFlagCell(writer.Image(), fieldCode, FlagBit(column), slot.record + 2);
+    return StoreMemoryChannelCell(writer, channelLabels, fieldCode, row, shown);
+  }
+  const Record before = ReadRecord(writer.Image(), slot.record);
+  // A WX code beyond the ten channels (from a loaded image) may show cut to its cell and
+  // would not come back as it was: it stays untouched.
+  const bool strayWx = IsWx(before.flags) && (before.flags & kInhibited) == 0 &&
+                       (before.code < 0 || before.code >= kWxChannels);
+  if (!strayWx) EncodeChannel(writer, channelLabels, slot, ChannelText(before, channelLabels));
+  UpdateCheckByte(writer, slot);
+  return writer.Stored();
+}
+
+CellStore UpdateMemoryChannelCheckByte(CellWriter& writer, int fieldCode, int row) {
+  const Slot slot = SlotOf(fieldCode, row);
+  if (slot.record >= 0 && ColumnOf(fieldCode) != Column::kNone) UpdateCheckByte(writer, slot);
+  return writer.Stored();
+}
+
+std::vector<MemoryBits> MemoryChannelMemory(int fieldCode, int row) {
+  const ResolvedField field = ResolveMemoryChannelCell(fieldCode, row);
+  if (field.notApplicable) return {};
+  if (ColumnOf(fieldCode) == Column::kChannel) {
+    return {{field.address, 0xFF}, {field.address + 1, 0xFF}, {field.address + 2, 0xFF}};
+  }
+  return {{field.address, 1 << field.bit}};
 }
 
 }  // namespace sw7240

@@ -93,10 +93,7 @@ void Browser::Edit(const std::string& key) {
   }
   TakeCellColour(state_, def_.cursorLine + RowOffset(), field.column + ColumnOffset());
   const CodecContext context = MakeCodecContext(state_, code_);
-  {
-    ScreenCellEditor editor(state_);
-    EditField(state_.image, context, editor, field.fieldCode, RowIndex(), text, key);
-  }
+  EditCell(state_, context, field.fieldCode, RowIndex(), key);
   state_.screen.MoveCursor(def_.cursorLine + RowOffset(), field.column + ColumnOffset());
   state_.screen.SetCursor(false);
   if (EditDecidesRow(field.fieldCode)) {

@@ -16,7 +16,7 @@
 #include "platform/dos_files.h"
 #include "platform/serial_port.h"
 #include "radio/memory_image.h"
-#include "radio/scripted_cell_editor.h"
+#include "radio/images.h"
 #include "support/temp_dir.h"
 
 namespace sw7240::test {

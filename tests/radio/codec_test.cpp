@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
+#include "radio/cell_families.h"
 #include "radio/channel_labels.h"
-#include "radio/scripted_cell_editor.h"
+#include "radio/images.h"
 
 namespace sw7240 {
 namespace {
@@ -147,105 +146,6 @@ TEST(DisplayFieldTest, SetBitsShowTheirLetter) {
     int width = 1;
     EXPECT_EQ(DisplayField(image, Screen(c.screen, labels), c.field, c.row, width), c.text)
         << c.screen << " " << c.field << " " << c.row;
-  }
-}
-
-TEST(EditFieldTest, FlagCellKeys) {
-  const std::string labels = BuildChannelLabels();
-  struct Case {
-    int screen, field, row;
-    int before;
-    std::string cell, key;
-    int after;
-  };
-  const Case cases[] = {
-      {64, 2, 0, 0x00, " ", " ", 0x40},  // USA lock-out of channel 1: bit 6
-      {63, 2, 0, 0x40, " ", " ", 0x44},  // the INT cell of it: bit 2, the USA bit stays
-      {63, 1, 0, 0x00, " ", "i", 0x08},
-      {64, 1, 0, 0x00, " ", "I", 0x80},
-      {63, 1, 0, 0x00, " ", "x", 0x00},
-      {63, 1, 0, 0x08, "I", "\x1B", 0x08},
-      {63, 1, 0, 0x08, "I", std::string("\0H", 2), 0x08},
-      {63, 4, 0, 0x00, "D", "\r", 0x00},
-      {63, 4, 0, 0x00, "D", " ", 0x01},
-      {63, 4, 0, 0x01, " ", "\x08", 0x00},
-      {63, 4, 0, 0x01, " ", "d", 0x00},
-      {63, 4, 0, 0x00, "D", " ", 0x01},
-  };
-  for (const Case& c : cases) {
-    MemoryImage image = test::With(test::BlankImage(), {{0x22, c.before}});
-    test::ScriptedCellEditor editor;
-    std::string cell = c.cell;
-    EditField(image, Screen(c.screen, labels), editor, c.field, c.row, cell, c.key);
-    EXPECT_EQ(image.ReadByte(0x22), c.after) << c.screen << " " << c.field << " key " << c.key;
-  }
-}
-
-// Every one-character key and the usual extended keys, on every flag cell of a row: at most
-// the cell's own bit changes, and a not-applicable cell changes nothing.
-TEST(EditFieldTest, AnyKeyTouchesOnlyTheCellsBit) {
-  const std::string labels = BuildChannelLabels();
-  std::vector<std::string> keys;
-  for (int k = 1; k < 256; ++k) keys.emplace_back(1, static_cast<char>(k));
-  for (int scan : {59, 71, 72, 75, 77, 80, 82, 83})
-    keys.push_back(std::string(1, '\0') + static_cast<char>(scan));
-  const MemoryImage blank = test::BlankImage();
-  for (int screen = 62; screen <= 68; ++screen) {
-    for (int field : {1, 2, 3, 4, 6, 7, 8, 9}) {
-      for (int row : {1, 58}) {
-        const CodecContext context = Screen(screen, labels);
-        const ResolvedField r = ResolveField(context, field, row);
-        for (const std::string& key : keys) {
-          MemoryImage image = blank;
-          int width = 1;
-          std::string cell = DisplayField(image, context, field, row, width);
-          test::ScriptedCellEditor editor({"\r"});
-          EditField(image, context, editor, field, row, cell, key);
-          if (image.Raw() == blank.Raw()) continue;
-          ASSERT_FALSE(r.notApplicable) << screen << " " << field << " " << row;
-          MemoryImage expected = blank;
-          expected.WriteBit(r.bit + r.nibbleOffset, r.address, 1);
-          ASSERT_EQ(image.Raw(), expected.Raw())
-              << screen << " " << field << " " << row << " key " << int{key.back()};
-        }
-      }
-    }
-  }
-}
-
-// The cell families of the MEMORY CHANNEL, COMMON and free channel screens keep addresses of
-// their own: the byte the resolver places each cell at must be one the cell shows.
-TEST(ResolveFieldTest, EachPlacedByteIsOneTheCellShows) {
-  const std::string labels = BuildChannelLabels();
-  // The time-out timer switched on, so that its count shows.
-  const MemoryImage base = test::With(test::BlankImage(), {{0x1A1, 0xFF}});
-  struct Table {
-    int code;
-    std::vector<int> fields;
-    int rows;
-  };
-  const Table tables[] = {
-      {61, {0, 2, 3, 4, 5, 7, 8, 9}, 16},
-      {69, {10, 20}, 13},
-      {67, {15, 16}, 24},
-      {68, {15, 16}, 24},
-  };
-  for (const Table& table : tables) {
-    const CodecContext context = Screen(table.code, labels);
-    for (int field : table.fields) {
-      for (int row = 0; row < table.rows; ++row) {
-        const ResolvedField r = ResolveField(context, field, row);
-        if (r.notApplicable) continue;
-        std::set<std::string> shown;
-        for (int value : {0x00, 0x01, 0x04, 0x10, 0x55, 0xAA, 0xFF}) {
-          int width = 10;
-          shown.insert(
-              DisplayField(test::With(base, {{r.address, value}}), context, field, row, width));
-        }
-        EXPECT_GT(shown.size(), 1u) << "screen " << table.code << " field " << field << " row "
-                                    << row << " address " << r.address;
-      }
-    }
   }
 }
 

@@ -1,31 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "radio/cell_entry.h"
-#include "radio/codec.h"
-#include "radio/scripted_cell_editor.h"
+#include "radio/cell_families.h"
+#include "radio/images.h"
 
 namespace sw7240 {
 namespace {
 
 using test::BlankImage;
-using test::kEnter;
-using test::kEsc;
 using test::With;
 
 constexpr int kRx = 15;
 constexpr int kTx = 16;
 
-// Types `entry` (its first character starts the edit), then presses `last`.
-std::string TypeInto(MemoryImage& image, int fieldCode, int row, const std::string& entry,
-                     const std::string& last = kEnter) {
-  std::vector<std::string> keys = test::Entry(entry, last);
-  const std::string first = keys.front();
-  keys.erase(keys.begin());
-  test::ScriptedCellEditor editor(keys);
-  std::string cell = DisplayFreeFrequency(image, fieldCode, row);
-  const std::string key = EditFreeFrequency(image, editor, fieldCode, row, cell, first);
-  EXPECT_EQ(editor.KeysLeft(), 0u);
-  return key;
+CellStore Store(MemoryImage& image, int fieldCode, int row, const std::string& text) {
+  return StoreCellText(image, CodecContext{67, nullptr}, fieldCode, row, text);
 }
 
 TEST(FreeFrequencyTest, BlankImageShowsTheBaseFrequencies) {
@@ -40,13 +29,13 @@ TEST(FreeFrequencyTest, BlankImageShowsTheBaseFrequencies) {
   EXPECT_EQ(DisplayFreeFrequency(image, 1, 18), "--------");
 }
 
-TEST(FreeFrequencyTest, EntriesStoreExactBytesOrNothing) {
+TEST(FreeFrequencyTest, TextsStoreExactBytesOrAreRefusedWithTheReason) {
   struct Case {
     int fieldCode;
     int row;
-    std::string entry;
-    std::vector<std::pair<int, int>> stored;  // empty: the image stays as it was
-    std::string shown;
+    std::string text;
+    std::vector<ByteWrite> written;  // empty: refused
+    std::string shownOrReason;
   };
   const Case cases[] = {
       {kTx, 18, "156.025", {{0x130, 0xC2}, {0x131, 0x30}}, "156.0250"},
@@ -58,75 +47,49 @@ TEST(FreeFrequencyTest, EntriesStoreExactBytesOrNothing) {
       {kTx, 21, "156.", {{0x13C, 12480 & 0xFF}, {0x13D, 12480 >> 8}}, "156.0000"},
       {kTx, 22, "0156.025", {{0x140, 0xC2}, {0x141, 0x30}}, "156.0250"},
       {kRx, 23, "100", {{0x146, 6256 & 0xFF}, {0x147, 6256 >> 8}}, "100.0000"},
+      {kTx, 18, " 156.025  ", {{0x130, 0xC2}, {0x131, 0x30}}, "156.0250"},  // as an entry holds it
       // Out of range, off the raster, malformed.
-      {kTx, 18, "200", {}, "  0.0000"},
-      {kTx, 18, "99.9875", {}, "  0.0000"},
-      {kRx, 18, "156.03", {}, " 21.8000"},
-      {kTx, 18, "1560", {}, "  0.0000"},
-      {kTx, 18, "1156.025", {}, "  0.0000"},  // refused, not read as 156.025
-      {kTx, 18, "156..025", {}, "  0.0000"},
-      {kTx, 18, "1.5.6", {}, "  0.0000"},
-      {kTx, 18, ".", {}, "  0.0000"},
-      {kTx, 18, "", {}, "  0.0000"},  // Enter as the first key: 0, out of range
+      {kTx, 18, "200", {}, "is out of range"},
+      {kTx, 18, "99.9875", {}, "is out of range"},
+      {kTx, 18, "", {}, "is out of range"},  // an empty entry is 0
+      {kRx, 18, "156.03", {}, "is not in steps of 12.5 kHz"},
+      {kTx, 18, "1560", {}, "is not a frequency"},
+      {kTx, 18, "1156.025", {}, "is not a frequency"},  // not read as 156.025
+      {kTx, 18, "156..025", {}, "is not a frequency"},
+      {kTx, 18, "1.5.6", {}, "is not a frequency"},
+      {kTx, 18, ".", {}, "is not a frequency"},
+      {kTx,
+       18,
+       "1 56",
+       {},
+       "holds the character \" \", which the cell does not take (it takes "
+       ".0123456789)"},
+      {kTx,
+       18,
+       "156,025",
+       {},
+       "holds the character \",\", which the cell does not take (it takes "
+       ".0123456789)"},
+      {kTx, 18, "156.02500", {}, "is longer than the 8 characters the cell takes"},
+      {kTx, 17, "156.025", {}, "cannot be set: the cell does not apply to this row"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
+    SCOPED_TRACE(c.text);
     MemoryImage image = BlankImage();
-    const MemoryImage expected = With(image, c.stored);
-    if (c.entry.empty()) {
-      test::ScriptedCellEditor editor;
-      std::string cell;
-      EXPECT_EQ(EditFreeFrequency(image, editor, c.fieldCode, c.row, cell, kEnter), kEnter);
+    const MemoryImage before = image;
+    const CellStore store = Store(image, c.fieldCode, c.row, c.text);
+    EXPECT_EQ(store.stored, !c.written.empty());
+    EXPECT_EQ(store.writes, c.written);
+    if (store.stored) {
+      EXPECT_EQ(DisplayFreeFrequency(image, c.fieldCode, c.row), c.shownOrReason);
     } else {
-      EXPECT_EQ(TypeInto(image, c.fieldCode, c.row, c.entry), kEnter);
+      EXPECT_EQ(store.refusal.reason, c.shownOrReason);
+      EXPECT_EQ(test::Differences(before, image), "");
     }
-    EXPECT_EQ(test::Differences(expected, image), "");
-    EXPECT_EQ(DisplayFreeFrequency(image, c.fieldCode, c.row), c.shown);
   }
-}
-
-TEST(FreeFrequencyTest, EntryIsOpenedEmptyOverTheCellWithTheFrequencyCharacters) {
-  MemoryImage image = With(BlankImage(), {{0x130, 0xC2}, {0x131, 0x30}});
-  test::ScriptedCellEditor editor(test::Entry("56.8"));
-  std::string cell = DisplayFreeFrequency(image, kTx, 18);
-  EditFreeFrequency(image, editor, kTx, 18, cell, "1");
-  ASSERT_EQ(editor.lines().size(), 1u);
-  const auto& line = editor.lines()[0];
-  EXPECT_EQ(line.width, 8);
-  EXPECT_EQ(line.columnOffset, 0);
-  EXPECT_EQ(line.allowed, ".0123456789");
-  EXPECT_EQ(line.initial, "");
-  EXPECT_EQ(DisplayFreeFrequency(image, kTx, 18), "156.8000");
-}
-
-TEST(FreeFrequencyTest, AbandonedOrUnusableEntriesStoreNothing) {
-  const MemoryImage before = With(BlankImage(), {{0x132, 0xF2}, {0x133, 0x29}});
-  struct Case {
-    std::string first;
-    std::vector<std::string> rest;
-  };
-  const Case cases[] = {
-      {"1", {"5", "6", kEsc}},                  // Esc after typing
-      {kEsc, {}},                               // Esc at once
-      {"x", {}},                                // not a frequency character
-      {test::kUp, {}},                          // an extended key
-      {"1", {test::kRight, "5", "6", kEnter}},  // "1 56": a blank between digits
-  };
-  for (const Case& c : cases) {
-    MemoryImage image = before;
-    test::ScriptedCellEditor editor(c.rest);
-    std::string cell;
-    EXPECT_EQ(EditFreeFrequency(image, editor, kRx, 18, cell, c.first),
-              c.rest.empty() ? c.first : c.rest.back());
-    EXPECT_EQ(test::Differences(before, image), "");
-    EXPECT_EQ(editor.KeysLeft(), 0u);
-  }
-  // The rows without frequencies take no edit at all.
-  MemoryImage image = before;
-  test::ScriptedCellEditor editor;
-  std::string cell;
-  EXPECT_EQ(EditFreeFrequency(image, editor, kTx, 17, cell, "1"), "1");
-  EXPECT_TRUE(editor.lines().empty());
+  MemoryImage image = BlankImage();
+  EXPECT_EQ(Store(image, kTx, 18, "300").refusal.rule,
+            "a frequency from 100 to 199.9875 MHz in steps of 12.5 kHz");
 }
 
 // Every stored value shows in eight places; the values that are on screen in the usual
@@ -157,8 +120,8 @@ TEST(FreeFrequencyTest, EveryStoredValueShowsExactly) {
   }
 }
 
-// Whatever the cell shows for a valid value, typed back, stores that value again.
-TEST(FreeFrequencyTest, ShownValidFrequenciesTypeBackToTheSameValue) {
+// Whatever the cell shows for a valid value, stored back, stores that value again.
+TEST(FreeFrequencyTest, ShownValidFrequenciesStoreBackToTheSameValue) {
   struct Column {
     int fieldCode;
     int address;
@@ -171,7 +134,7 @@ TEST(FreeFrequencyTest, ShownValidFrequenciesTypeBackToTheSameValue) {
       WriteWord(image, c.address, v);
       const std::string shown = DisplayFreeFrequency(image, c.fieldCode, 18);
       WriteWord(image, c.address, 0);
-      TypeInto(image, c.fieldCode, 18, shown.substr(shown.find_first_not_of(' ')));
+      Store(image, c.fieldCode, 18, shown);
       const int stored = image.ReadByte(c.address) + 256 * image.ReadByte(c.address + 1);
       ASSERT_EQ(stored, v < c.first || v > c.last ? 0 : v) << shown;
     }

@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "files/clone_file.h"
+#include "radio/cell_families.h"
 #include "radio/channel_labels.h"
-#include "radio/codec.h"
-#include "radio/scripted_cell_editor.h"
+#include "radio/images.h"
 
 namespace sw7240 {
 namespace {

@@ -2,19 +2,14 @@
 
 #include "base/text.h"
 #include "radio/cell_entry.h"
+#include "radio/cell_families.h"
 #include "radio/channel_labels.h"
-#include "radio/codec.h"
-#include "radio/scripted_cell_editor.h"
+#include "radio/images.h"
 
 namespace sw7240 {
 namespace {
 
 using test::BlankImage;
-using test::Entry;
-using test::kBackspace;
-using test::kEnter;
-using test::kEsc;
-using test::kSpace;
 using test::With;
 
 // Field codes: CHANNEL, LOCK-OUT, LOW PWR, DUP of the left half; 5 more on the right.
@@ -35,17 +30,8 @@ class MemoryChannelsTest : public ::testing::Test {
     const int width = fieldCode % 5 == 0 ? 8 : 1;
     return DisplayMemoryChannelCell(image_, labels_, fieldCode, row, width);
   }
-  // keys[0] starts the edit, the rest are what the user types next.
-  std::string Edit(int fieldCode, int row, std::vector<std::string> keys) {
-    const std::string first = keys.front();
-    keys.erase(keys.begin());
-    test::ScriptedCellEditor editor(keys);
-    std::string cell = Show(fieldCode, row);
-    const std::string key =
-        EditMemoryChannelCell(image_, labels_, editor, fieldCode, row, cell, first);
-    EXPECT_EQ(editor.KeysLeft(), 0u);
-    lastEditor_ = editor;
-    return key;
+  CellStore Store(int fieldCode, int row, const std::string& text) {
+    return StoreCellText(image_, CodecContext{61, &labels_}, fieldCode, row, text);
   }
   std::string Record(int address) const {
     char text[16];
@@ -53,16 +39,9 @@ class MemoryChannelsTest : public ::testing::Test {
                   image_.ReadByte(address + 1), image_.ReadByte(address + 2));
     return text;
   }
-  // The four bytes of a protected slot add up to 255.
-  void ExpectCheckByte(int address) const {
-    int sum = 0;
-    for (int i = 0; i < 4; ++i) sum += image_.ReadByte(address + i);
-    EXPECT_EQ(sum % 256, 255) << "record at " << address;
-  }
 
   const std::string labels_ = BuildChannelLabels();
   MemoryImage image_ = BlankImage();
-  test::ScriptedCellEditor lastEditor_;
 };
 
 TEST_F(MemoryChannelsTest, BlankImageShowsChannelZeroEverywhere) {
@@ -83,189 +62,85 @@ TEST_F(MemoryChannelsTest, BlankImageShowsChannelZeroEverywhere) {
   EXPECT_EQ(Show(kChannel, 16), "--------");
 }
 
-TEST_F(MemoryChannelsTest, SpaceStepsThroughTheOptionsKeepingTheFlags) {
-  image_ = With(image_, {{0x159, 0x20}, {0x15B, 0x87}});  // memory channel 3: INT 16, flags
-  ASSERT_EQ(Show(kChannel, 3), "INT  16 ");
-  const struct {
-    const char* shown;
-    const char* record;
-  } steps[] = {
-      {"USA  16 ", "20 00 47"},
-      {"WX    1 ", "00 00 27"},
-      {"INHIBIT ", "20 00 09"},
-      {"INT  16 ", "20 00 81"},
-  };
-  for (const auto& step : steps) {
-    EXPECT_EQ(Edit(kChannel, 3, {kSpace}), kSpace);
-    EXPECT_EQ(Show(kChannel, 3), step.shown);
-    EXPECT_EQ(Record(0x159), step.record);
-  }
-  EXPECT_EQ(Edit(kChannel, 3, {kBackspace}), kBackspace);
-  EXPECT_EQ(Show(kChannel, 3), "INHIBIT ");
-  EXPECT_EQ(lastEditor_.shown(), std::vector<std::string>{"INT  16 "});
-}
-
-TEST_F(MemoryChannelsTest, AWxChannelHidesPowerAndDuplexUntilAPlanComesBack) {
-  image_ = With(image_, {{0x150, 32}, {0x152, 0x82}});  // INT 16, low power, DUP bit clear
-  ASSERT_EQ(Show(kLowPower, 0), "P");
-  ASSERT_EQ(Show(kDuplex, 0), "D");
-  Edit(kChannel, 0, Entry("WX 3"));
-  EXPECT_EQ(Record(0x150), "02 00 22");
-  EXPECT_EQ(Show(kChannel, 0), "WX    3 ");
-  EXPECT_EQ(Show(kLowPower, 0), "-");
-  EXPECT_EQ(Show(kDuplex, 0), "-");
-  Edit(kChannel, 0, Entry("INT 16"));
-  EXPECT_EQ(Record(0x150), "20 00 82");
-  EXPECT_EQ(Show(kLowPower, 0), "P");
-  EXPECT_EQ(Show(kDuplex, 0), "D");
-}
-
-TEST_F(MemoryChannelsTest, TypedEntries) {
+// The channel texts a slot takes, with the record (and check byte) they write, and the
+// texts it refuses with the reason.
+TEST_F(MemoryChannelsTest, ChannelTextsStoreTheirRecordOrAreRefused) {
   struct Case {
-    const char* name;
-    std::vector<std::pair<int, int>> before;  // memory channel 5, record 0x15F
-    std::vector<std::string> keys;
-    const char* record;  // afterwards
-    const char* shown;
+    const char* text;
+    int fieldCode;
+    int row;
+    std::vector<ByteWrite> written;  // empty: refused with `reason`
+    const char* shownOrReason;
+    bool notOnThisRow = false;
   };
-  const std::vector<std::pair<int, int>> usa16 = {{0x15F, 32}, {0x161, 0x44}};
-  const std::vector<std::pair<int, int>> int16 = {{0x15F, 32}, {0x161, 0x80}};
+  // Memory channel 5 holds USA 16 with LOCK-OUT and DUP set: the flags survive a change.
+  const int m5 = 0x15F;
   const Case cases[] = {
-      {"a digit keeps the plan", usa16, {"7", "0", kEnter}, "8C 00 44", "USA  70 "},
-      {"a label alone", {}, Entry("16A"), "21 00 00", "     16A"},
-      {"a plan and a label", {}, Entry("usa 70a"), "8D 00 40", "USA  70A"},
-      {"a number on a plan", int16, Entry("88"), "B0 00 80", "INT  88 "},
-      {"a free channel", int16, Entry("F1"), "EA 00 00", "     F1 "},
-      {"the last free channel", {}, Entry("int p9"), "01 01 80", "INT  P9 "},
-      {"WX 10", {}, Entry("wx10"), "09 00 20", "WX   10 "},
-      {"INHIBIT", int16, Entry("inhibit"), "20 00 09", "INHIBIT "},
-      {"a digit on INHIBIT starts empty",
-       {{0x15F, 32}, {0x161, 0x09}},
-       Entry("70"),
-       "8C 00 01",
-       "     70 "},
-      {"WX 11 keeps", int16, Entry("WX 11"), "20 00 80", "INT  16 "},
-      {"WX3X keeps", int16, Entry("WX3X"), "20 00 80", "INT  16 "},
-      {"WX 0 keeps", int16, Entry("WX 0"), "20 00 80", "INT  16 "},
-      {"INT 117 keeps", int16, Entry("INT 117"), "20 00 80", "INT  16 "},
-      {"INT 1116 keeps, not cut to 116", int16, Entry("INT 1116"), "20 00 80", "INT  16 "},
-      {"a word without a channel keeps", int16, Entry("XYZ"), "20 00 80", "INT  16 "},
-      {"Esc keeps", int16, {"7", "0", kEsc}, "20 00 80", "INT  16 "},
-      {"a key that starts nothing keeps", int16, {"!"}, "20 00 80", "INT  16 "},
-      {"an extended key keeps", int16, {test::kUp}, "20 00 80", "INT  16 "},
+      {"INT 16", 0, 5, {{m5, 0x20}, {m5 + 1, 0}, {m5 + 2, 0x85}}, "INT  16 "},
+      {"int16", 0, 5, {{m5, 0x20}, {m5 + 1, 0}, {m5 + 2, 0x85}}, "INT  16 "},
+      {"usa 70a", 0, 5, {{m5, 0x8D}, {m5 + 1, 0}, {m5 + 2, 0x45}}, "USA  70A"},
+      {"16A", 0, 5, {{m5, 0x21}, {m5 + 1, 0}, {m5 + 2, 0x05}}, "     16A"},
+      {"F1", 0, 5, {{m5, 0xEA}, {m5 + 1, 0}, {m5 + 2, 0x05}}, "     F1 "},
+      {"int p9", 0, 5, {{m5, 0x01}, {m5 + 1, 1}, {m5 + 2, 0x85}}, "INT  P9 "},
+      {"wx10", 0, 5, {{m5, 0x09}, {m5 + 1, 0}, {m5 + 2, 0x25}}, "WX   10 "},
+      {"WX    3 ", 0, 5, {{m5, 0x02}, {m5 + 1, 0}, {m5 + 2, 0x25}}, "WX    3 "},
+      {"inhibit", 0, 5, {{m5, 0x20}, {m5 + 1, 0}, {m5 + 2, 0x09}}, "INHIBIT "},
+      {"WX 11", 0, 5, {}, "is not a WX channel from 1 to 10"},
+      {"WX 0", 0, 5, {}, "is not a WX channel from 1 to 10"},
+      {"WX3X", 0, 5, {}, "is not a WX channel from 1 to 10"},
+      {"INT 117", 0, 5, {}, "names no channel"},
+      {"INT 1116", 0, 5, {}, "names no channel"},
+      {"XYZ", 0, 5, {}, "names no channel"},
+      {"", 0, 5, {}, "names no channel"},
+      {"USA   70A", 0, 5, {}, "is longer than the 8 characters the cell takes"},
+      // The protected slots: the check byte follows; no INHIBIT and no WX.
+      {"USA 16", 5, 12, {{0x12C, 0x20}, {0x12D, 0}, {0x12E, 0x40}, {0x12F, 0x9F}}, "USA  16 "},
+      {"70", 5, 13, {{0x006, 0x8C}, {0x007, 0}, {0x008, 0}, {0x009, 0x73}}, "     70 "},
+      {"INHIBIT", 5, 12, {}, "is not taken on this row", true},
+      {"WX 1", 5, 14, {}, "is not taken on this row", true},
+      // CALL takes them.
+      {"INHIBIT", 5, 11, {{0x198, 0x20}, {0x199, 0}, {0x19A, 0x09}}, "INHIBIT "},
+      // Flag cells of a protected slot keep the check byte too.
+      {"P", 8, 12, {{0x12E, 0x02}, {0x12F, 0xFD}}, "P"},
+      {"x", 3, 0, {}, "is not one of the choices"},
+      {"L", 7, 11, {}, "cannot be set: the cell does not apply to this row"},
+      {"INT 16", 5, 9, {}, "cannot be set: the cell does not apply to this row"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    image_ = With(BlankImage(), c.before);
-    Edit(kChannel, 5, c.keys);
-    EXPECT_EQ(Record(0x15F), c.record);
-    EXPECT_EQ(Show(kChannel, 5), c.shown);
-  }
-}
-
-TEST_F(MemoryChannelsTest, TheEntryOpensPrefilledWithThePlan) {
-  image_ = With(image_, {{0x15F, 32}, {0x161, 0x44}});
-  Edit(kChannel, 5, {"7", "0", kEnter});
-  ASSERT_EQ(lastEditor_.lines().size(), 1u);
-  EXPECT_EQ(lastEditor_.lines()[0].width, 8);
-  EXPECT_EQ(lastEditor_.lines()[0].columnOffset, 0);
-  EXPECT_EQ(lastEditor_.lines()[0].initial, "USA     ");
-  EXPECT_EQ(lastEditor_.lines()[0].cursor, 5);
-  EXPECT_EQ(lastEditor_.lines()[0].allowed, PrintableCharacters());
-  Edit(kChannel, 5, Entry("INT 16"));
-  EXPECT_EQ(lastEditor_.lines()[0].initial, "");
-  EXPECT_EQ(lastEditor_.lines()[0].cursor, 1);
-}
-
-TEST_F(MemoryChannelsTest, ProtectedSlotsKeepTheirCheckByteAndRefuseInhibitAndWx) {
-  // CH16 steps through channel 16 in the three plans.
-  image_ = With(image_, {{0x12C, 32}, {0x12E, 0x80}});
-  for (const char* shown : {"USA  16 ", "     16 ", "INT  16 ", "USA  16 "}) {
-    Edit(kRight + kChannel, kCh16, {kSpace});
-    EXPECT_EQ(Show(kRight + kChannel, kCh16), shown);
-    ExpectCheckByte(0x12C);
-  }
-  for (const char* refused : {"INHIBIT", "WX 1"}) {
-    EXPECT_EQ(Edit(kRight + kChannel, kCh16, Entry(refused)), "");
-    EXPECT_EQ(Record(0x12C), "20 00 40");
-    ExpectCheckByte(0x12C);
-  }
-  // DSCM offers channel 70.
-  Edit(kRight + kChannel, kDscm, {kSpace});
-  EXPECT_EQ(Show(kRight + kChannel, kDscm), "INT  70 ");
-  EXPECT_EQ(Record(0x006), "8C 00 80");
-  ExpectCheckByte(0x006);
-  Edit(kRight + kChannel, kDscm, {kBackspace});
-  EXPECT_EQ(Show(kRight + kChannel, kDscm), "     70 ");
-  ExpectCheckByte(0x006);
-  // Flag cells of DSCS, CH16 and DSCM keep their check bytes too.
-  Edit(kRight + kDuplex, kDscs, {kSpace});
-  EXPECT_EQ(Record(0x00A), "00 00 01");
-  ExpectCheckByte(0x00A);
-  Edit(kRight + kLowPower, kCh16, {"p"});
-  EXPECT_EQ(Record(0x12C), "20 00 42");
-  ExpectCheckByte(0x12C);
-  // A wrong check byte from a file is set right by any edit of its slot, even Esc.
-  image_.WriteByte(0x009, 0x12);
-  Edit(kRight + kChannel, kDscm, {kEsc});
-  ExpectCheckByte(0x006);
-  // The slots without a check byte leave the bytes after them alone.
-  Edit(kRight + kChannel, kCall, {kSpace});
-  EXPECT_EQ(image_.ReadByte(0x19B), 0);
-  EXPECT_EQ(Edit(kRight + kChannel, kCall, Entry("INHIBIT")), kEnter);
-  EXPECT_EQ(Record(0x198), "20 00 09");
-}
-
-TEST_F(MemoryChannelsTest, FlagCellsAndTheirApplicability) {
-  Edit(kLockOut, 0, {kSpace});
-  EXPECT_EQ(Record(0x150), "00 00 04");
-  EXPECT_EQ(Show(kLockOut, 0), "L");
-  Edit(kLockOut, 0, {"x"});
-  EXPECT_EQ(Record(0x150), "00 00 04");
-  Edit(kDuplex, 0, {kEnter});
-  EXPECT_EQ(Record(0x150), "00 00 04");
-  Edit(kRight + kLowPower, 7, {"P"});  // memory channel 23
-  EXPECT_EQ(Record(0x150 + 3 * 23), "00 00 02");
-  // LOCK-OUT of the special slots and every cell of the empty rows take no edit.
-  for (const auto& [fieldCode, row] :
-       {std::pair{kRight + kLockOut, kCall}, std::pair{kRight + kLockOut, kDscs},
-        std::pair{kRight + kChannel, 9}, std::pair{kRight + kDuplex, 15}}) {
+    SCOPED_TRACE(testing::Message() << c.text << " on " << c.fieldCode << "/" << c.row);
+    image_ = With(BlankImage(), {{m5, 32}, {m5 + 2, 0x45}});
     const MemoryImage before = image_;
-    EXPECT_EQ(Edit(fieldCode, row, {kSpace}), kSpace);
-    EXPECT_EQ(test::Differences(before, image_), "");
-    EXPECT_TRUE(lastEditor_.chooserOffsets().empty());
+    const CellStore store = Store(c.fieldCode, c.row, c.text);
+    EXPECT_EQ(store.stored, !c.written.empty());
+    EXPECT_EQ(store.writes, c.written);
+    if (store.stored) {
+      EXPECT_EQ(Show(c.fieldCode, c.row), c.shownOrReason);
+    } else {
+      EXPECT_EQ(store.refusal.reason, c.shownOrReason);
+      EXPECT_EQ(store.refusal.notOnThisRow, c.notOnThisRow);
+      EXPECT_EQ(test::Differences(before, image_), "");
+    }
   }
-  // Duplex: the plain numbered channels 0-116 only.
-  struct Case {
-    int code;
-    int flags;
-    const char* dup;
-  };
-  for (const Case& c : {Case{232, 0x80, "D"}, Case{233, 0x80, "-"}, Case{234, 0x00, "-"},
-                        Case{0, 0x80, "D"}, Case{-1, 0x80, "-"}, Case{300, 0x40, "-"},
-                        Case{2, 0x30, "-"}, Case{2, 0x20, "-"}, Case{2, 0x09, " "}}) {
-    image_ = BlankImage();
-    WriteWord(image_, 0x150, c.code);
-    image_.WriteByte(0x152, c.flags);
-    EXPECT_EQ(Show(kDuplex, 0), c.dup) << c.code << " " << c.flags;
-  }
+  EXPECT_EQ(Store(5, 12, "WX 1").refusal.rule,
+            "a channel such as INT 16, USA 70A, 88 or F1 (no INHIBIT and no WX)");
+  EXPECT_EQ(Store(0, 0, "XYZ").refusal.rule,
+            "a channel such as INT 16, USA 70A, 88 or F1, WX 1 to WX 10, or INHIBIT");
 }
 
-TEST_F(MemoryChannelsTest, StrayStoredCodes) {
+// Taking back the value shown, as Enter on an unchanged cell does: a value read from a file
+// comes out in its normal form; a WX number the cell cannot show whole stays.
+TEST_F(MemoryChannelsTest, StoringTheShownValueNormalizesWhatAFileHeld) {
   struct Case {
     int code;
     int flags;
     const char* shown;
-    const char* afterEnter;
+    const char* after;
   };
   const Case cases[] = {
-      {300, 0x80, "INT  16 ", "20 00 80"},  // out of range: Enter stores channel 16
-      {-5, 0x40, "USA  16 ", "20 00 40"},
+      {300, 0x80, "INT  16 ", "20 00 80"},   // out of range: channel 16
       {2, 0x10, "      1 ", "02 00 00"},     // another type nibble: the label alone
       {50, 0x20, "WX   51 ", "32 00 20"},    // WX beyond the ten channels stays
       {1000, 0x20, "WX  001 ", "E8 03 20"},  // shown cut: must not become WX 1
-      {-1, 0x20, "WX    0 ", "FF FF 20"},
-      {9, 0x20, "WX   10 ", "09 00 20"},
       {32767, 0x2F, "INHIBIT ", "20 00 09"},
   };
   for (const Case& c : cases) {
@@ -273,39 +148,40 @@ TEST_F(MemoryChannelsTest, StrayStoredCodes) {
     image_ = BlankImage();
     WriteWord(image_, 0x150, c.code);
     image_.WriteByte(0x152, c.flags);
-    EXPECT_EQ(Show(kChannel, 0), c.shown);
-    Edit(kChannel, 0, {kEnter});
-    EXPECT_EQ(Record(0x150), c.afterEnter);
+    EXPECT_EQ(Show(0, 0), c.shown);
+    StoreShownText(image_, CodecContext{61, &labels_}, 0, 0);
+    EXPECT_EQ(Record(0x150), c.after);
   }
-  // Space from an entry that starts no option of the list goes to the first one.
-  image_ = BlankImage();
-  Edit(kChannel, 0, {kSpace});
-  EXPECT_EQ(Show(kChannel, 0), "INT  16 ");
-  image_ = With(BlankImage(), {{0x12E, 0x20}});  // WX from a file on CH16
-  Edit(kRight + kChannel, kCh16, {kSpace});
-  EXPECT_EQ(Show(kRight + kChannel, kCh16), "INT  16 ");
+  // A protected slot keeps the INHIBIT a file gave it, and gets its check byte right.
+  image_ = With(BlankImage(), {{0x12C, 5}, {0x12E, 0x0C}});
+  StoreShownText(image_, CodecContext{61, &labels_}, 5, 12);
+  EXPECT_EQ(Record(0x12C), "20 00 09");
+  EXPECT_EQ(image_.ReadByte(0x12F), 255 - 0x29);
+  image_.WriteByte(0x12F, 0);
+  UpdateCheckBytes(image_, CodecContext{61, &labels_}, 8, 12);
+  EXPECT_EQ(image_.ReadByte(0x12F), 255 - 0x29);
 }
 
-// Every channel of every plan, typed by its label, is stored and shown back; Enter on it
-// changes nothing.
+// Every channel of every plan, stored by its label, is stored and shown back; storing what it
+// shows changes nothing.
 TEST_F(MemoryChannelsTest, EveryChannelRoundTrips) {
   const char* plans[] = {"INT ", "USA ", ""};
   for (const char* plan : plans) {
     for (int code = 0; code < kChannelCodeCount; ++code) {
       const std::string label = Trimmed(ChannelLabel(labels_, code));
       image_ = BlankImage();
-      Edit(kChannel, 0, Entry(std::string(plan) + label));
+      ASSERT_TRUE(Store(0, 0, std::string(plan) + label).stored);
       ASSERT_EQ(ReadSigned16(image_, 0x150), code) << plan << label;
-      const std::string shown = Show(kChannel, 0);
+      const std::string shown = Show(0, 0);
       ASSERT_EQ(shown, std::string(*plan ? plan : "    ") + ChannelLabel(labels_, code));
       const std::string record = Record(0x150);
-      Edit(kChannel, 0, {kEnter});
+      Store(0, 0, shown);
       ASSERT_EQ(Record(0x150), record);
     }
   }
   for (int n = 1; n <= 10; ++n) {
     image_ = BlankImage();
-    Edit(kChannel, 0, Entry("WX " + std::to_string(n)));
+    Store(0, 0, "WX " + std::to_string(n));
     char expected[16];
     std::snprintf(expected, sizeof expected, "%02X 00 20", n - 1);
     ASSERT_EQ(Record(0x150), expected);

@@ -1,0 +1,257 @@
+// The value calls of radio/cell_values.h: each cell handed to its family, and the small
+// pieces the families share (the writer that lists the bytes of a store, how choices are
+// named and compared, the form of a typed entry).
+#include "radio/cell_values.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/text.h"
+#include "radio/cell_families.h"
+#include "radio/channel_labels.h"
+
+namespace sw7240 {
+
+void CellWriter::Byte(int address, int value) {
+  value &= 0xFF;
+  image_.WriteByte(address, value);
+  for (ByteWrite& w : writes_) {
+    if (w.address == address) {
+      w.value = value;
+      return;
+    }
+  }
+  writes_.push_back({address, value});
+}
+
+void CellWriter::Word(int address, int value) {
+  Byte(address, value & 0xFF);
+  Byte(address + 1, (value >> 8) & 0xFF);
+}
+
+void CellWriter::Bit(int bit, int address, bool set) {
+  const int mask = 1 << bit;
+  const int byte = image_.ReadByte(address);
+  Byte(address, set ? byte | mask : byte & ~mask);
+}
+
+CellStore CellWriter::Stored() const {
+  CellStore store;
+  store.stored = true;
+  store.writes = writes_;
+  return store;
+}
+
+CellStore Refused(std::string reason, std::string rule, bool notOnThisRow) {
+  CellStore store;
+  store.refusal = {std::move(reason), std::move(rule), notOnThisRow};
+  return store;
+}
+
+const std::string& LabelsOf(const CodecContext& context, std::string& fallback) {
+  if (context.channelLabels != nullptr) return *context.channelLabels;
+  fallback = BuildChannelLabels();
+  return fallback;
+}
+
+std::string NormalizedValue(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ') {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    } else {
+      out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+int ChoiceIndex(const std::string& choices, int width, std::string_view text) {
+  if (width <= 0) return -1;
+  const std::string wanted = NormalizedValue(text);
+  const size_t w = static_cast<size_t>(width);
+  for (size_t p = 0; p + w <= choices.size(); p += w) {
+    if (NormalizedValue(std::string_view(choices).substr(p, w)) == wanted) {
+      return static_cast<int>(p / w);
+    }
+  }
+  return -1;
+}
+
+namespace {
+
+std::vector<std::string> ChoiceNames(const std::string& choices, int width) {
+  std::vector<std::string> names;
+  const size_t w = static_cast<size_t>(std::max(width, 1));
+  for (size_t p = 0; p + w <= choices.size(); p += w)
+    names.push_back(Trimmed(choices.substr(p, w)));
+  return names;
+}
+
+}  // namespace
+
+std::string ChoiceRule(const std::string& choices, int width) {
+  const std::vector<std::string> names = ChoiceNames(choices, width);
+  if (names.size() == 2 && (names[0].empty() || names[1].empty())) {
+    return (names[0].empty() ? names[1] : names[0]) + " or blank";
+  }
+  std::string rule = "one of ";
+  for (size_t i = 0; i < names.size(); ++i) rule += (i == 0 ? "" : ", ") + names[i];
+  return rule;
+}
+
+std::optional<CellStore> RefusedEntryForm(std::string_view text, const CellInput& input) {
+  std::string entry(text);
+  entry.erase(entry.find_last_not_of(' ') + 1);
+  const std::string& allowed = input.entryCharacters;
+  const std::string takes = allowed == PrintableCharacters() ? "printable characters" : allowed;
+  if (static_cast<int>(entry.size()) > input.entryWidth) {
+    return Refused(
+        "is longer than the " + std::to_string(input.entryWidth) + " characters the cell takes",
+        input.rule);
+  }
+  for (char c : Trimmed(entry)) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (static_cast<unsigned char>(c) >= 0x80 || allowed.find(upper) == std::string::npos) {
+      return Refused("holds the character \"" + std::string(1, c) +
+                         "\", which the cell does not take (it takes " + takes + ")",
+                     input.rule);
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+enum class Family { kNone, kMemoryChannel, kCommon, kFrequency, kFlag };
+
+Family FamilyOf(const CodecContext& context, int fieldCode, int row) {
+  if (ResolveField(context, fieldCode, row).notApplicable) return Family::kNone;
+  const int code = context.screenCode;
+  if (code == 61) return Family::kMemoryChannel;
+  if (code == 69) return Family::kCommon;
+  if (fieldCode == 15 || fieldCode == 16) return Family::kFrequency;
+  return Family::kFlag;
+}
+
+int NaturalWidth(int fieldCode) {
+  if (fieldCode == 10 || fieldCode == 20) return 10;
+  if (fieldCode % 5 == 0 || fieldCode == 15 || fieldCode == 16) return 8;
+  return 1;
+}
+
+constexpr const char* kDoesNotApply = "cannot be set: the cell does not apply to this row";
+
+}  // namespace
+
+std::string CellText(const MemoryImage& image, const CodecContext& context, int fieldCode,
+                     int row) {
+  int width = NaturalWidth(fieldCode);
+  return DisplayField(image, context, fieldCode, row, width);
+}
+
+bool CellApplies(const MemoryImage& image, const CodecContext& context, int fieldCode, int row) {
+  const Family family = FamilyOf(context, fieldCode, row);
+  if (family != Family::kMemoryChannel) return family != Family::kNone;
+  std::string fallback;
+  return MemoryChannelCellApplies(image, LabelsOf(context, fallback), fieldCode, row);
+}
+
+CellInput DescribeCellInput(const MemoryImage& image, const CodecContext& context, int fieldCode,
+                            int row) {
+  const ResolvedField field = ResolveField(context, fieldCode, row);
+  std::string fallback;
+  switch (FamilyOf(context, fieldCode, row)) {
+    case Family::kNone:
+      break;
+    case Family::kMemoryChannel:
+      return MemoryChannelInput(image, LabelsOf(context, fallback), fieldCode, row);
+    case Family::kCommon:
+      return CommonSettingInput(image, fieldCode, row);
+    case Family::kFrequency:
+      return FreeFrequencyInput();
+    case Family::kFlag:
+      return FlagCellInput(image, fieldCode, field.bit + field.nibbleOffset, field.address);
+  }
+  return {};
+}
+
+std::vector<std::string> CellChoices(const MemoryImage& image, const CodecContext& context,
+                                     int fieldCode, int row) {
+  const CellInput input = DescribeCellInput(image, context, fieldCode, row);
+  return ChoiceNames(input.choices, input.choiceWidth);
+}
+
+CellStore StoreCellText(MemoryImage& image, const CodecContext& context, int fieldCode, int row,
+                        std::string_view text) {
+  CellWriter writer(image);
+  const ResolvedField field = ResolveField(context, fieldCode, row);
+  std::string fallback;
+  switch (FamilyOf(context, fieldCode, row)) {
+    case Family::kNone:
+      break;
+    case Family::kMemoryChannel:
+      return StoreMemoryChannelCell(writer, LabelsOf(context, fallback), fieldCode, row, text);
+    case Family::kCommon:
+      return StoreCommonSetting(writer, fieldCode, row, text);
+    case Family::kFrequency:
+      return StoreFreeFrequency(writer, fieldCode, row, text);
+    case Family::kFlag:
+      return StoreFlagCell(writer, fieldCode, field.bit + field.nibbleOffset, field.address, text);
+  }
+  return Refused(kDoesNotApply, "");
+}
+
+ShownValue ShownAfter(const MemoryImage& image, const CodecContext& context, int fieldCode, int row,
+                      std::string_view text) {
+  MemoryImage trial = image;
+  const CellStore store = StoreCellText(trial, context, fieldCode, row, text);
+  if (!store.stored) return {false, {}, store.refusal};
+  return {true, CellText(trial, context, fieldCode, row), {}};
+}
+
+std::vector<MemoryBits> CellMemory(const CodecContext& context, int fieldCode, int row) {
+  const ResolvedField field = ResolveField(context, fieldCode, row);
+  switch (FamilyOf(context, fieldCode, row)) {
+    case Family::kNone:
+      break;
+    case Family::kMemoryChannel:
+      return MemoryChannelMemory(fieldCode, row);
+    case Family::kCommon:
+      return CommonSettingMemory(fieldCode, row);
+    case Family::kFrequency:
+      return {{field.address, 0xFF}, {field.address + 1, 0xFF}};
+    case Family::kFlag:
+      return {{field.address, 1 << (field.bit + field.nibbleOffset)}};
+  }
+  return {};
+}
+
+CellStore ToggleCell(MemoryImage& image, const CodecContext& context, int fieldCode, int row) {
+  CellWriter writer(image);
+  if (FamilyOf(context, fieldCode, row) == Family::kCommon) {
+    return ToggleCommonSetting(writer, fieldCode, row);
+  }
+  return Refused("cannot be switched on and off", "");
+}
+
+CellStore StoreShownText(MemoryImage& image, const CodecContext& context, int fieldCode, int row) {
+  if (FamilyOf(context, fieldCode, row) == Family::kMemoryChannel) {
+    CellWriter writer(image);
+    std::string fallback;
+    return StoreShownMemoryChannel(writer, LabelsOf(context, fallback), fieldCode, row);
+  }
+  return StoreCellText(image, context, fieldCode, row, CellText(image, context, fieldCode, row));
+}
+
+CellStore UpdateCheckBytes(MemoryImage& image, const CodecContext& context, int fieldCode,
+                           int row) {
+  CellWriter writer(image);
+  if (FamilyOf(context, fieldCode, row) == Family::kMemoryChannel) {
+    return UpdateMemoryChannelCheckByte(writer, fieldCode, row);
+  }
+  return writer.Stored();
+}
+
+}  // namespace sw7240
