@@ -13,14 +13,17 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   if (sw7240::IsOptionCommandLine(words)) return sw7240::RunCliOptionsOnRealPlatform(words);
   if (!sw7240::StandardStreamsAreTerminal(stderr)) return 2;
+  std::string farewell;  // said once the terminal is given back
+  int status = 1;
   try {
     sw7240::RealPlatform real;  // gives the terminal back when it goes, however we leave
     sw7240::ProgramState state(real.Interfaces());
-    return sw7240::RunProgram(state, sw7240::DosCommandLine(words));
+    status = sw7240::RunProgram(state, sw7240::DosCommandLine(words), farewell);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "sw7240: %s\n", e.what());
+    farewell += std::string("sw7240: ") + e.what() + "\n";
   } catch (...) {
-    std::fputs("sw7240: internal error\n", stderr);
+    farewell += "sw7240: internal error\n";
   }
-  return 1;
+  std::fputs(farewell.c_str(), stderr);
+  return status;
 }

@@ -48,6 +48,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
       if (actions.selectFile(state, name) == 0 &&
           actions.readCloneFile(state, name, state.modelCode, state.modelVersion) == 0) {
         state.currentFileName = name;
+        if (state.imageWatch) state.imageWatch->MatchesFile(state);
       }
       CloseAllMenus(state);
       pathAtEntry.clear();  // the image changed: every table is built anew
@@ -58,6 +59,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
       if (actions.selectFile(state, name) == 0 &&
           actions.writeCloneFile(state, name, state.modelCode, state.modelVersion) == 0) {
         state.currentFileName = name;
+        if (state.imageWatch) state.imageWatch->MatchesFile(state);
       }
       CloseAllMenus(state);
       return true;
@@ -66,16 +68,22 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
       actions.runCommandShell(state);
       CloseAllMenus(state);
       return true;
-    case 14:  // Quit: at once, without a question and without saving
+    case 14:  // Quit: at once, without a question (work not saved is kept as a recovery copy)
       throw EndProgram{0};
     case 31:  // Clone Out
-      actions.cloneTransfer(state, kCloneOut, state.modelCode, state.modelVersion,
-                            state.serialPortNumber, state.serialLineSpeed);
+      if (actions.cloneTransfer(state, kCloneOut, state.modelCode, state.modelVersion,
+                                state.serialPortNumber, state.serialLineSpeed) == 0 &&
+          state.imageWatch) {
+        state.imageWatch->MatchesRadio(state, false);
+      }
       CloseAllMenus(state);
       return true;
     case 32:  // Clone In
-      actions.cloneTransfer(state, kCloneIn, state.modelCode, state.modelVersion,
-                            state.serialPortNumber, state.serialLineSpeed);
+      if (actions.cloneTransfer(state, kCloneIn, state.modelCode, state.modelVersion,
+                                state.serialPortNumber, state.serialLineSpeed) == 0 &&
+          state.imageWatch) {
+        state.imageWatch->MatchesRadio(state, true);
+      }
       CloseAllMenus(state);
       pathAtEntry.clear();
       return true;

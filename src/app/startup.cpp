@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/dispatcher.h"
+#include "app/work_keeper.h"
 #include "base/definition_data.h"
 #include "core/read_key.h"
 #include "core/status.h"
@@ -140,13 +141,30 @@ void StartUp(ProgramState& state, const std::string& commandLine) {
   DrawTableWindow(state, home);
 }
 
-int RunProgram(ProgramState& state, const std::string& commandLine) {
+int RunProgram(ProgramState& state, const std::string& commandLine, std::string& farewell) {
+  WorkKeeper keeper(state.platform.stateFolder);
+  state.imageWatch = &keeper;
+  auto end = [&] {
+    keeper.End(state);
+    state.imageWatch = nullptr;
+    farewell += keeper.Farewell();
+  };
   try {
     StartUp(state, commandLine);
+    keeper.Start(state);
     for (;;) DispatchStep(state);
-  } catch (const EndProgram& end) {
-    return end.status;
+  } catch (const EndProgram& ending) {
+    end();
+    return ending.status;
+  } catch (...) {
+    end();
+    throw;
   }
+}
+
+int RunProgram(ProgramState& state, const std::string& commandLine) {
+  std::string farewell;
+  return RunProgram(state, commandLine, farewell);
 }
 
 }  // namespace sw7240

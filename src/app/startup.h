@@ -23,7 +23,10 @@ int64_t MeasureDelayLoops(Clock& clock);
 
 // Start-up steps up to the first screen; the state is then ready for the main loop.
 void StartUp(ProgramState& state, const std::string& commandLine);
-// Start-up, then the main loop until the program ends; returns the exit status.
+// Start-up, then the main loop until the program ends; returns the exit status. Work not
+// saved is kept in the platform's state folder on every way out; what the user should hear
+// of it once the terminal is given back is added to `farewell`, lines for standard error.
+int RunProgram(ProgramState& state, const std::string& commandLine, std::string& farewell);
 int RunProgram(ProgramState& state, const std::string& commandLine);
 
 }  // namespace sw7240

@@ -7,6 +7,7 @@ namespace sw7240 {
 
 std::string ReadKey(ProgramState& state) {
   Terminal& terminal = state.terminal();
+  if (state.imageWatch) state.imageWatch->BeforeKeyWait(state);
   terminal.Present(state.screen);
   // Keys typed ahead are lost, but not a Ctrl+C among them: the user asked to end, and a raw
   // terminal sends no signal for it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/screen.h"
+#include "core/image_watch.h"
 #include "core/menu_set.h"
 #include "core/table_set.h"
 #include "platform/platform.h"
@@ -40,6 +41,7 @@ struct ProgramState {
   std::string modelVersion = "0001";
   std::string currentFileName = "NONAME.QLX";
   std::array<bool, 26> driveAvailable{};  // A to Z
+  ImageWatch* imageWatch = nullptr;       // keeps what was not saved; none in most tests
 
   Terminal& terminal() const { return *platform.terminal; }
   Clock& clock() const { return *platform.clock; }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/state_folder.h"
+
 namespace sw7240 {
 
 namespace {
@@ -42,8 +44,9 @@ void OnNotified(int signal) {
   const int savedErrno = errno;
   if (IsTermination(signal)) {
     if (handlerState.terminationPending) {
-      // The program did not get round to the first one: end now.
+      // The program did not get round to the first one: end now, keeping what was not saved.
       RescueTerminal();
+      WriteRescueCopy();
       SetHandler(signal, SIG_DFL, 0, nullptr);
       raise(signal);  // delivered as soon as this handler returns
     }
@@ -74,6 +77,7 @@ void OnStop(int) {
 
 void OnCrash(int signal) {
   RescueTerminal();
+  WriteRescueCopy();
   raise(signal);  // the handler was reset on entry: the default action follows
 }
 

@@ -8,7 +8,8 @@
 // once. SIGTSTP gives the terminal back, stops, and on continuing reports SIGCONT so that the
 // terminal is taken again. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and
 // SIGQUIT from outside) give the terminal back from the handler, with async-signal-safe
-// calls only, and then take their default action.
+// calls only, and then take their default action. Both handlers that end the process at once
+// first write the recovery copy readied in the state folder (WriteRescueCopy), if any.
 //
 // What the handlers write to give the terminal back is registered with ArmTerminalRescue.
 #pragma once

@@ -20,6 +20,9 @@ class TmuxServer:
         self.env = dict(os.environ)
         self.env.pop("TMUX", None)
         self.env["TMUX_TMPDIR"] = self.folder
+        # What the program keeps goes here, not to the home folder; a pane's env may say else.
+        self.state = os.path.join(self.folder, "state")
+        self.env["SW7240_STATE"] = self.state
         self.socket = "sw7240-%d" % os.getpid()
         self.count = 0
 

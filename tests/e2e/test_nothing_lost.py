@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+"""Nothing lost, on the real program in tmux at 80 x 25.
+
+An edit that was not saved is kept as a recovery copy, byte for byte the clone data file a Save
+of the same edit writes, however the program ends: Quit, Ctrl+C, the terminal closed, SIGTERM,
+SIGSEGV; one line on standard error names it. Nothing is kept when nothing was edited, when the
+edit was undone or saved, or after a Clone In. A state folder that is a file, cannot be made, is
+a symbolic link, is read-only or full keeps nothing and says why, and the program ends as
+always. Two programs ending at once keep a copy each. Every Clone In and Clone Out on the screen
+goes into the history, which --history lists."""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+from tmux_screen import (Checks, TmuxServer, press, program_under_test, read, shows,  # noqa: E402
+                         status_row, wait_until)
+
+args, binary, simulator = program_under_test(argparse.ArgumentParser())
+source = os.path.normpath(os.path.join(here, "..", ".."))
+BOAT = os.path.join(source, "tests/radio/data/known_image.qlx")
+KEPT_LINE = "sw7240: the unsaved changes are kept in "
+
+checks = Checks()
+check, failures = checks.check, checks.failures
+
+
+def open_menu(pane, hot, item):
+    press(pane, "Escape", shows("TOP MENU"), "the menu bar")
+    press(pane, hot, shows(item), "the pull-down with " + item)
+
+
+def start(server, folder, state, extra_env=None, run_as=None):
+    """The program on BOAT.QLX in folder, keeping what it keeps in state."""
+    env = {"SW7240_STATE": state}
+    env.update(extra_env or {})
+    program, words = (binary, ["BOAT"]) if run_as is None else (run_as[0], run_as[1:] + [binary, "BOAT"])
+    pane = server.start(program, words, cwd=folder, env=env)
+    pane.wait_for(status_row("BOAT.QLX"), "the start-up screen with BOAT.QLX")
+    return pane
+
+
+def edit(pane):
+    """LOCK-OUT of channel 0 toggled: the same edit every time."""
+    press(pane, "Right", lambda rows: True, "the cursor on LOCK-OUT")
+    return press(pane, "Space", lambda rows: True, "the edit")
+
+
+def quit_program(pane):
+    open_menu(pane, "f", " Quit ")
+    pane.keys("q")
+
+
+def copies(state):
+    try:
+        return sorted(n for n in os.listdir(state) if n.endswith(".QLX"))
+    except OSError:
+        return []
+
+
+def said(pane):
+    """What the program wrote after it gave the terminal back: its lines on the pane, each
+    joined again where the pane wrapped it."""
+    rows = pane.server.tmux("capture-pane", "-p", "-J", "-t", pane.name).stdout.split("\n")
+    return [r.rstrip() for r in rows if r.startswith("sw7240:")]
+
+
+def ended(pane, name, status):
+    got = pane.exit_status(timeout=20)
+    check(got == status, "%s: exit status %r, expected %d" % (name, got, status))
+    if got is not None:
+        check(pane.modes("before") == pane.modes("after"), name + ": terminal modes not given back")
+
+
+def new_folder(parent, name):
+    path = os.path.join(parent, name)
+    os.mkdir(path)
+    shutil.copy(BOAT, os.path.join(path, "BOAT.QLX"))
+    return path
+
+
+def expected_edit(server, work):
+    """The clone data file a Save of the edit writes."""
+    folder = new_folder(work, "expected")
+    state = os.path.join(folder, "state")
+    pane = start(server, folder, state)
+    edit(pane)
+    open_menu(pane, "f", " Save ")
+    press(pane, "s", shows("FILE: BOAT.QLX"), "the Save dialog")
+    pane.keys("Enter")
+    boat = os.path.join(folder, "BOAT.QLX")
+    pane.wait_for(lambda rows: read(boat) != read(BOAT) and "Saving" not in rows[24], "the Save")
+    quit_program(pane)
+    ended(pane, "saved, then Quit", 0)
+    check(copies(state) == [], "a saved edit left a recovery copy: %r" % copies(state))
+    return read(boat)
+
+
+def every_way_out(server, work, expected):
+    def close_terminal(pane):
+        pane.server.tmux("kill-session", "-t", pane.name)
+
+    # The terminal closed ends with SIGHUP; its status goes with the job's shell.
+    ways = [
+        ("Quit", quit_program, 0, True),
+        ("Ctrl+C", lambda pane: pane.keys("C-c"), 0, True),
+        ("SIGTERM", lambda pane: os.kill(pane.program_pid(), signal.SIGTERM), 128 + signal.SIGTERM, True),
+        ("SIGSEGV", lambda pane: os.kill(pane.program_pid(), signal.SIGSEGV), 128 + signal.SIGSEGV, True),
+        ("the terminal closed", close_terminal, 128 + signal.SIGHUP, False),
+    ]
+    for name, way_out, status, visible in ways:
+        folder = new_folder(work, name.replace(" ", "-").replace("+", ""))
+        state = os.path.join(folder, "state")
+        pane = start(server, folder, state)
+        edit(pane)
+        way_out(pane)
+        if visible:
+            ended(pane, name, status)
+            lines = said(pane)
+            check(len(lines) == 1 and lines[0].startswith(KEPT_LINE),
+                  "%s: standard error says %r" % (name, lines))
+        else:
+            # The job's shell goes with the terminal: the process is simply gone.
+            pid = pane.program_pid()
+            check(wait_until(lambda: not os.path.exists("/proc/%d" % pid)), name + ": the program stays")
+        kept = copies(state)
+        check(len(kept) == 1 and "_recovery_BOAT.QLX_" in kept[0], "%s: the state folder holds %r" % (name, kept))
+        if kept:
+            check(read(os.path.join(state, kept[0])) == expected,
+                  "%s: the recovery copy is not the edited image" % name)
+            if visible and said(pane):
+                check(said(pane)[0].replace(KEPT_LINE, "").strip() == os.path.join(state, kept[0]),
+                      "%s: the line names %r" % (name, said(pane)[0]))
+
+
+def nothing_to_keep(server, work):
+    """Nothing edited, an edit undone: no copy, nothing said."""
+    for name, keys in (("nothing edited", []), ("an edit undone", ["Right", "Space", "Space"])):
+        folder = new_folder(work, name.replace(" ", "-"))
+        state = os.path.join(folder, "state")
+        pane = start(server, folder, state)
+        for key in keys:
+            press(pane, key, lambda rows: True, key)
+        pane.keys("C-c")
+        ended(pane, name, 0)
+        check(copies(state) == [], "%s: the state folder holds %r" % (name, copies(state)))
+        check(said(pane) == [], "%s: standard error says %r" % (name, said(pane)))
+
+
+def bad_folders(server, work, disk):
+    """Folders that cannot keep a copy: the program ends as always and says why, once."""
+    folder = new_folder(work, "bad")
+    a_file = os.path.join(folder, "a-file")
+    with open(a_file, "w") as f:
+        f.write("x")
+    elsewhere = os.path.join(folder, "elsewhere")
+    os.mkdir(elsewhere)
+    link = os.path.join(folder, "link")
+    os.symlink(elsewhere, link)
+    cases = [
+        ("a file", a_file, "is not a folder"),
+        ("cannot be made", os.path.join(a_file, "state"), "cannot make the state folder"),
+        ("a symbolic link", link, "is a symbolic link"),
+    ]
+    if disk:
+        read_only = os.path.join(disk, "read-only")
+        full = os.path.join(disk, "full")
+        cases += [("read-only", read_only, "Read-only file system"),
+                  ("full", full, "No space left on device")]
+    for name, state, reason in cases:
+        pane = start(server, folder, state)
+        edit(pane)
+        quit_program(pane)
+        ended(pane, "a state folder that is " + name, 0)
+        lines = said(pane)
+        check(len(lines) == 1 and lines[0].startswith("sw7240: the unsaved changes could not be kept: ")
+              and reason in lines[0], "a state folder that is %s: standard error says %r" % (name, lines))
+    check(os.listdir(elsewhere) == [], "a copy went through the symbolic link: %r" % os.listdir(elsewhere))
+    check(read(a_file) == b"x", "the file named as the state folder was changed")
+
+
+def two_at_once(server, work, expected):
+    folder = new_folder(work, "two")
+    state = os.path.join(folder, "state")
+    panes = [start(server, folder, state) for _ in range(2)]
+    for pane in panes:
+        edit(pane)
+    pids = [pane.program_pid() for pane in panes]
+    for pid in pids:
+        os.kill(pid, signal.SIGTERM)
+    for pane in panes:
+        ended(pane, "two programs at once", 128 + signal.SIGTERM)
+    kept = copies(state)
+    check(len(kept) == 2, "two programs at once kept %r" % kept)
+    check(all(read(os.path.join(state, k)) == expected for k in kept), "two programs: a copy differs")
+    named = sorted(said(pane)[0] for pane in panes if said(pane))
+    check(len(named) == 2 and named[0] != named[1], "two programs named %r" % named)
+
+
+def history_of_the_screen(server, work):
+    """Clone In and Clone Out on the screen go into the history, with the port and DSC ID;
+    the memory read from the radio counts as kept."""
+    folder = new_folder(work, "history")
+    state = os.path.join(folder, "state")
+    radio = Simulator("--load", BOAT)
+    written = os.path.join(folder, "RADIO2.QLX")
+    second = Simulator("--save", written)
+    try:
+        pane = start(server, folder, state, {"SW7240_COM1": radio.device, "SW7240_COM2": second.device})
+        edit(pane)
+        open_menu(pane, "c", " Clone In ")
+        pane.keys("i")
+        pane.wait_for(lambda rows: "Receiving" not in rows[24] and not rows[24].startswith("ERROR"),
+                      "the Clone In")
+        open_menu(pane, "c", " Clone In ")
+        press(pane, "r", shows("RS-232C Port"), "the port box")
+        press(pane, "2", lambda rows: not any("RS-232C Port" in r for r in rows), "port 2 chosen")
+        pane.keys("o")
+        check(wait_until(lambda: read(written) == read(BOAT)), "Clone Out: the second radio holds %d bytes"
+              % len(read(written)))
+        pane.wait_for(lambda rows: "Sending" not in rows[24], "the Clone Out")
+        pane.keys("C-c")
+        ended(pane, "Clone In and Out", 0)
+        check(said(pane) == [], "after a Clone In the program says %r" % said(pane))
+        kept = copies(state)
+        dev1 = radio.device.replace("/dev/", "").replace("/", "-")
+        dev2 = second.device.replace("/dev/", "").replace("/", "-")
+        check(len(kept) == 2 and kept[0].endswith("_from-radio_%s_0123456789.QLX" % dev1)
+              and kept[1].endswith("_to-radio_%s_0123456789.QLX" % dev2),
+              "the history holds %r" % kept)
+        check(all(read(os.path.join(state, k)) == read(BOAT) for k in kept), "a history copy differs")
+        listed = subprocess.run([binary, "--history"], env=dict(os.environ, SW7240_STATE=state),
+                                capture_output=True, text=True)
+        lines = listed.stdout.splitlines()
+        check(listed.returncode == 0 and len(lines) == 3 and lines[0].startswith("TIME")
+              and " to-radio " in lines[1] and " from-radio " in lines[2]
+              and lines[2].endswith(os.path.join(state, kept[0])),
+              "--history printed %r" % listed.stdout)
+    finally:
+        radio.stop()
+        second.stop()
+
+
+class Simulator:
+    def __init__(self, *options):
+        self.proc = subprocess.Popen([simulator, "--speed", "0", *options], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        self.device = self.proc.stdout.readline().strip()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+def small_disk():
+    """A read-only and a full tmpfs below one folder; None where they cannot be mounted."""
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        return None
+    disk = tempfile.mkdtemp(prefix="sw7240-state-")
+    mounted = []
+    for name, options in (("read-only", "ro,size=64k"), ("full", "size=16k")):
+        path = os.path.join(disk, name)
+        os.mkdir(path)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", options, "sw7240-test", path],
+                          capture_output=True).returncode != 0:
+            break
+        mounted.append(path)
+    if len(mounted) < 2:
+        for path in mounted:
+            subprocess.run(["umount", "-l", path])
+        shutil.rmtree(disk, ignore_errors=True)
+        return None
+    fd = os.open(os.path.join(disk, "full", "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+    for size in (4096, 1):
+        try:
+            while os.write(fd, b"\0" * size) > 0:
+                pass
+        except OSError:
+            pass
+    os.close(fd)
+    return disk
+
+
+with TmuxServer() as server:
+    work = os.path.join(server.folder, "work")
+    os.mkdir(work)
+    disk = small_disk()
+    if disk is None:
+        print("skipped the read-only and full state folders: cannot mount a tmpfs here")
+    try:
+        expected = expected_edit(server, work)
+        check(expected != read(BOAT), "the edit changed nothing")
+        for scenario in (lambda: every_way_out(server, work, expected),
+                         lambda: nothing_to_keep(server, work),
+                         lambda: bad_folders(server, work, disk),
+                         lambda: two_at_once(server, work, expected),
+                         lambda: history_of_the_screen(server, work)):
+            try:
+                scenario()
+            except AssertionError as e:
+                failures.append(str(e))
+    finally:
+        if disk:
+            for name in ("read-only", "full"):
+                subprocess.run(["umount", "-l", os.path.join(disk, name)])
+            shutil.rmtree(disk, ignore_errors=True)
+
+sys.exit(checks.report())
