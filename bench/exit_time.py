@@ -6,7 +6,7 @@ chooses File > Quit and times from the last key to the end of the process: with 
 in a temporary folder (the copy is written, flushed and named) and with SW7240_STATE empty
 (nothing is kept), runs taken in turn so that both see the same machine.
 
-    python3 bench/exit_time.py --build-dir build [--runs 20]
+    python3 bench/exit_time.py --build-dir build [--runs 10]
 """
 import argparse
 import os
@@ -69,7 +69,7 @@ def one_exit(binary, folder, state):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--runs", type=int, default=10)
     args = parser.parse_args()
     binary = os.path.abspath(os.path.join(args.build_dir, "sw7240"))
     if not os.access(binary, os.X_OK):
