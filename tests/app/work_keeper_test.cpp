@@ -10,7 +10,7 @@
 #include "files/clone_file.h"
 #include "platform/serial_port.h"
 #include "platform/state_folder.h"
-#include "radio/scripted_cell_editor.h"
+#include "radio/images.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
