@@ -1,5 +1,7 @@
 #include "platform/printer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "base/cp437.h"
@@ -14,14 +16,30 @@ bool IsErrorReason(std::string_view reason) {
   return !reason.ends_with("-warning") && !reason.ends_with("-report");
 }
 
+// The text filters' own pitch, and the page they print on when they know no other: Letter
+// high, A4 wide (the smaller of each), 0.25 inch at the sides and 0.5 inch at top and bottom.
+constexpr double kDefaultLinesPerInch = 6;
+constexpr double kDefaultCharactersPerInch = 10;
+constexpr PrintableArea kUnknownArea{595.0 - 2 * 18.0, 792.0 - 2 * 36.0};
+
+// The pitch at which `count` lines or characters fill no more than `inches`, or 0 when the
+// default does. The filters count whole lines of a size they work out in floating point, so a
+// quarter of one is kept spare.
+double PitchFor(double inches, int count, double standard) {
+  if (inches <= 0 || count <= 0) return 0;
+  const double needed = (count + 0.25) / inches;
+  if (needed <= standard) return 0;
+  return std::ceil(needed * 2) / 2;
+}
+
 }  // namespace
 
 std::string PrinterLineBytes(std::string_view line) { return Utf8FromCp437(line) + "\r\n"; }
 
 int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting) {
+  (void)printerState;  // stopped or not, a queue that accepts jobs holds them until it runs
   if (!found) return 68;
   bool outOfPaper = false;
-  bool timedOut = false;
   bool fault = false;
   while (!reasons.empty()) {
     const size_t comma = reasons.find(',');
@@ -30,19 +48,24 @@ int CupsStateError(bool found, int printerState, std::string_view reasons, bool 
     while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
     if (reason.empty() || reason == "none") continue;
     if (reason.starts_with("media-empty") || reason.starts_with("media-needed")) {
-      outOfPaper = outOfPaper || IsErrorReason(reason) || printerState == 5;
+      outOfPaper = outOfPaper || IsErrorReason(reason);
     } else if (reason.starts_with("timed-out") || reason.starts_with("offline") ||
-               reason.starts_with("connecting-to-device")) {
-      // The spooler keeps retrying an unreachable printer; only a stopped queue is an error.
-      timedOut = timedOut || printerState == 5;
-    } else if (!reason.starts_with("cups-") && IsErrorReason(reason)) {
+               reason.starts_with("connecting-to-device") || reason == "paused" ||
+               reason == "moving-to-paused" || reason.starts_with("cups-")) {
+      // The spooler retries an unreachable printer, and a paused queue holds its jobs.
+    } else if (IsErrorReason(reason)) {
       fault = true;
     }
   }
   if (outOfPaper) return 27;
-  if (timedOut) return 24;
-  if (fault || printerState == 5 || !accepting) return 25;
+  if (fault || !accepting) return 25;
   return 0;
+}
+
+TextPitch PitchToFit(PrintableArea area, int lines, int columns) {
+  if (area.width <= 0 || area.height <= 0) area = kUnknownArea;
+  return {PitchFor(area.height / 72.0, lines, kDefaultLinesPerInch),
+          PitchFor(area.width / 72.0, columns, kDefaultCharactersPerInch)};
 }
 
 std::unique_ptr<Printer> MakePrinterFor(const char* setting) {

@@ -1,4 +1,8 @@
 // The printer as a file or device that every print is appended to.
+//
+// The descriptor is non-blocking: when the device takes no more (a printer that is busy, a
+// FIFO whose reader does not read) the job sleeps in the PrinterWait on the descriptor and the
+// keyboard, and a device that takes nothing for kPrinterTimeoutMs has timed out.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -13,66 +17,54 @@ namespace sw7240 {
 
 namespace {
 
-// A device that takes no data for this long has timed out.
-constexpr int kDeviceTimeoutMs = 10000;
-
 class FilePrinter final : public Printer {
  public:
   explicit FilePrinter(std::string path) : path_(std::move(path)) {}
-  ~FilePrinter() override { Close(); }
 
-  int Begin() override {
-    Close();
+  int Print(const PrintJob& job, PrinterWait& wait) override {
     // Under /dev a missing node is an absent printer, never a new file.
     const bool underDev = path_.rfind("/dev/", 0) == 0;
     const int flags =
         O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (underDev ? 0 : O_CREAT);
+    int fd;
     do {
-      fd_ = ::open(path_.c_str(), flags, 0666);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) return ErrorOf(errno == ENOENT && underDev ? ENODEV : errno);
+      fd = ::open(path_.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ErrorOf(errno == ENOENT && underDev ? ENODEV : errno, false);
     struct stat st {};
-    device_ = ::fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode);
-    return 0;
-  }
+    const bool device = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
 
-  int WriteLine(std::string_view line) override {
-    if (fd_ < 0) return 68;
-    const std::string bytes = PrinterLineBytes(line);
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n >= 0) {
-        done += static_cast<size_t>(n);
-        continue;
+    int error = 0;
+    int64_t deadline = wait.Now() + kPrinterTimeoutMs;
+    for (size_t i = 0; i < job.lines.size() && error == 0; ++i) {
+      const std::string bytes = PrinterLineBytes(job.lines[i]);
+      size_t done = 0;
+      while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n >= 0) {
+          done += static_cast<size_t>(n);
+          deadline = wait.Now() + kPrinterTimeoutMs;  // the bound is on a device taking nothing
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          if (wait.Now() >= deadline) {
+            error = 24;
+          } else if (!wait.Wait(fd, POLLOUT, deadline)) {
+            ::close(fd);
+            return 0;  // stopped: what was written stays written
+          }
+        } else if (errno != EINTR) {
+          error = ErrorOf(errno, device);
+        }
       }
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return ErrorOf(errno);
-      pollfd p{fd_, POLLOUT, 0};
-      int ready;
-      do {
-        ready = ::poll(&p, 1, kDeviceTimeoutMs);
-      } while (ready < 0 && errno == EINTR);
-      if (ready == 0) return 24;
-      if (ready < 0) return ErrorOf(errno);
     }
-    return 0;
+    if (::close(fd) != 0 && errno != EINTR && error == 0) error = ErrorOf(errno, device);
+    return error;
   }
-
-  int End(bool) override { return Close(); }
 
  private:
-  int Close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_) == 0 || errno == EINTR ? 0 : ErrorOf(errno);
-    fd_ = -1;
-    return result;
-  }
-
   // Printer devices report their state through errno: paper out as ENOSPC, off line or
   // faulty as EIO. Everything else is a file error.
-  int ErrorOf(int error) const {
-    if (device_) {
+  static int ErrorOf(int error, bool device) {
+    if (device) {
       switch (error) {
         case ENOSPC:
           return 27;
@@ -85,12 +77,10 @@ class FilePrinter final : public Printer {
       }
     }
     if (error == ETIMEDOUT) return 24;
-    return ErrorNumber(error, device_ ? ErrorKind::kDevice : ErrorKind::kFile, true);
+    return ErrorNumber(error, device ? ErrorKind::kDevice : ErrorKind::kFile, true);
   }
 
   std::string path_;
-  int fd_ = -1;
-  bool device_ = false;
 };
 
 }  // namespace

@@ -1,26 +1,158 @@
 #include "print/print_current.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "base/keys.h"
+#include "base/text.h"
+#include "core/status.h"
+#include "platform/clock.h"
 #include "platform/printer.h"
+#include "platform/terminal.h"
 #include "tables/screen_def.h"
 
 namespace sw7240 {
 
+namespace {
+
+// A terminal without a descriptor is asked for keys this often.
+constexpr int64_t kKeyPollMs = 5;
+// Enough for the key decoder to tell a lone Esc from the start of a sequence.
+constexpr int64_t kKeySettleMs = 30;
+
+// The printer's waits, with the keyboard and the clock watched: keys typed during a print
+// are taken here, so none of them acts once the print is over.
+class KeyWatch final : public PrinterWait {
+ public:
+  explicit KeyWatch(ProgramState& state) : state_(state) {}
+
+  int64_t Now() noexcept override { return state_.clock().MonotonicMilliseconds(); }
+
+  bool Wait(int fd, short events, int64_t until) noexcept override {
+    try {
+      for (;;) {
+        if (!TakeKeys()) return false;
+        const int64_t now = Now();
+        if (now >= until) return true;
+        const int keyboard = state_.terminal().InputDescriptor();
+        int64_t timeout = until - now;
+        if (keyboard < 0) timeout = std::min(timeout, kKeyPollMs);
+        if (held_) timeout = std::min(timeout, kKeySettleMs);
+        if (fd < 0 && keyboard < 0) {
+          state_.clock().SleepMilliseconds(timeout);
+          continue;
+        }
+        pollfd fds[2] = {{fd, events, 0}, {keyboard, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, static_cast<int>(timeout));
+        held_ = ready > 0 && fds[1].revents != 0;
+        if (ready > 0 && fds[0].revents != 0) return TakeKeys();
+      }
+    } catch (...) {
+      ending_ = std::current_exception();  // a hang-up or a termination signal
+      return false;
+    }
+  }
+
+  // After the print: the keys still on their way are taken too, then a Ctrl+C or a signal
+  // that came during the print ends the program.
+  void Finish() {
+    if (!ending_ && !gaveUp_ && held_) {
+      while (std::optional<std::string> key = state_.terminal().ReadKey(kKeySettleMs)) {
+        if (*key == KeyCtrlC) throw EndProgram{0};
+      }
+    }
+    if (ending_) std::rethrow_exception(ending_);
+  }
+
+  bool GaveUp() const { return gaveUp_; }
+
+ private:
+  // Takes the waiting keys; false once the print is to stop.
+  bool TakeKeys() {
+    if (ending_ || gaveUp_) return false;
+    while (std::optional<std::string> key = state_.terminal().ReadKey(0)) {
+      held_ = false;
+      if (*key == KeyCtrlC) {
+        ending_ = std::make_exception_ptr(EndProgram{0});
+        return false;
+      }
+      if (*key == KeyEsc) {
+        gaveUp_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  ProgramState& state_;
+  std::exception_ptr ending_;
+  bool gaveUp_ = false;
+  bool held_ = false;  // bytes came from the keyboard that were not yet a whole key
+};
+
+std::string PrintedLine(const std::string& screenLine) {
+  std::string line = ToAsciiFrame(screenLine);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// "BOAT.QLX - INT CHANNEL": the file's name without its drive and folders, and the title
+// that the table's first frame line carries in brackets.
+std::string JobTitle(const ProgramState& state) {
+  std::string file = state.currentFileName;
+  file.erase(0, file.find_last_of(":\\/") + 1);
+  std::string title = UpperCased(file);
+  if (state.screenLines.size() > 1) {
+    const std::string& frame = state.screenLines[1];
+    const size_t open = frame.find('[');
+    const size_t close = open == std::string::npos ? open : frame.find(']', open);
+    if (close != std::string::npos) title += " - " + frame.substr(open + 1, close - open - 1);
+  }
+  return title;
+}
+
+// The longest and widest print that any table screen makes: its lines, the closing empty
+// one among them, and the widest frame line.
+void SizeForEveryTable(const ProgramState& state, PrintJob& job) {
+  job.pageLines = static_cast<int>(job.lines.size());
+  for (const std::string& line : job.lines) {
+    job.pageColumns = std::max(job.pageColumns, static_cast<int>(line.size()));
+  }
+  for (const ScreenDef& screen : state.tables.screens) {
+    job.pageLines = std::max(job.pageLines, screen.headerLines + screen.rowCount + 2);
+    for (const std::string& frame : screen.frameLines) {
+      job.pageColumns = std::max(job.pageColumns, static_cast<int>(PrintedLine(frame).size()));
+    }
+  }
+}
+
+}  // namespace
+
 int PrintCurrent(ProgramState& state) {
   state.lastError = 0;
   Printer* printer = state.platform.printer;
-  int error = printer == nullptr ? 68 : printer->Begin();
-  if (error == 0) {
-    for (size_t i = 1; i < state.screenLines.size() && error == 0; ++i) {
-      std::string line = ToAsciiFrame(state.screenLines[i]);
-      line.erase(line.find_last_not_of(' ') + 1);
-      error = printer->WriteLine(line);
-    }
-    if (error == 0) error = printer->WriteLine("");
-    const int endError = printer->End(error == 0);
-    if (error == 0) error = endError;
+  if (printer == nullptr) {
+    state.lastError = 68;
+    return state.lastError;
   }
-  state.lastError = error;
-  return error;
+  PrintJob job;
+  job.title = JobTitle(state);
+  for (size_t i = 1; i < state.screenLines.size(); ++i) {
+    job.lines.push_back(PrintedLine(state.screenLines[i]));
+  }
+  job.lines.emplace_back();
+  SizeForEveryTable(state, job);
+
+  ShowStatus(state, "Printing...");
+  state.terminal().Present(state.screen);
+  KeyWatch watch(state);
+  const int error = printer->Print(job, watch);
+  watch.Finish();
+  state.lastError = watch.GaveUp() ? 0 : error;
+  return state.lastError;
 }
 
 }  // namespace sw7240

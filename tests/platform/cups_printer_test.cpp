@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "platform/printer.h"
+#include "support/fakes.h"
 
 namespace sw7240 {
 namespace {
@@ -99,8 +101,13 @@ class CupsPrinterTest : public ::testing::Test {
         "<Printer rejecting>\nState Idle\nAccepting No\nDeviceURI capture:/rejecting\n</Printer>\n"
         "<Printer nopaper>\nState Idle\nReason media-empty-error\nAccepting Yes\nDeviceURI "
         "capture:/nopaper\n"
-        "</Printer>\n");
+        "</Printer>\n"
+        "<Printer paused>\nState Stopped\nReason paused\nAccepting Yes\nDeviceURI "
+        "capture:/paused\n</Printer>\n");
 
+    // The user's lpoptions live under HOME, read from here on by libcups.
+    fs::create_directories(dir_ / "home/.cups");
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
     pid_ = ::fork();
     if (pid_ == 0) {
       const std::string conf = (dir_ / "conf/cupsd.conf").string();
@@ -139,34 +146,131 @@ class CupsPrinterTest : public ::testing::Test {
     return Contents(p);
   }
 
+  // The attributes of the last job on the server.
+  static std::map<std::string, std::string> LastJob() {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    static const char* const wanted[] = {"job-id", "job-name", "job-state", "lpi", "cpi",
+                                         "job-printer-uri"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  sizeof wanted / sizeof wanted[0], nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::map<std::string, std::string> job;
+    int lastId = 0;
+    std::map<std::string, std::string> current;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr;
+         a = ippNextAttribute(response)) {
+      if (ippGetName(a) == nullptr) {  // a group separator: one job ends
+        if (current.count("job-id") && std::stoi(current["job-id"]) > lastId) {
+          lastId = std::stoi(current["job-id"]);
+          job = current;
+        }
+        current.clear();
+        continue;
+      }
+      char value[512];
+      ippAttributeString(a, value, sizeof value);
+      current[ippGetName(a)] = value;
+    }
+    if (current.count("job-id") && std::stoi(current["job-id"]) > lastId) job = current;
+    ippDelete(response);
+    return job;
+  }
+
+  static PrintJob Job() {
+    PrintJob job;
+    job.title = "BOAT.QLX - INT CHANNEL";
+    job.lines = {"+--+", "|A\xB3|", ""};
+    job.pageLines = 68;
+    job.pageColumns = 70;
+    return job;
+  }
+
+  static void LpOptions(const std::string& text) { Write(dir_ / "home/.cups/lpoptions", text); }
+
   static inline fs::path dir_;
   static inline std::string socket_;
   static inline pid_t pid_ = -1;
 };
 
 TEST_F(CupsPrinterTest, AJobPerPrintInUtf8) {
+  test::TestPrinterWait wait;
   for (const char* destination : {"", "other"}) {  // the default destination, then a named one
-    auto printer = MakePrinterFor(destination);
-    ASSERT_EQ(printer->Begin(), 0) << destination;
-    EXPECT_EQ(printer->WriteLine("+--+"), 0);
-    EXPECT_EQ(printer->WriteLine("|A\xB3|"), 0);
-    EXPECT_EQ(printer->WriteLine(""), 0);
-    EXPECT_EQ(printer->End(true), 0);
+    EXPECT_EQ(MakePrinterFor(destination)->Print(Job(), wait), 0) << destination;
   }
   const std::string utf8 = "+--+\r\n|A│|\r\n\r\n";
   EXPECT_EQ(Output("ready", utf8.size()), utf8);
   EXPECT_EQ(Output("other", utf8.size()), utf8);
 }
 
+// The job is named after the file and the screen and carries the destination's options as lp
+// sends them: the user's lpoptions and instances win over what the program adds.
+TEST_F(CupsPrinterTest, TitleAndOptionsAsLpSendsThem) {
+  LpOptions("Dest other/draft lpi=8 cpi=12\nDest ready cpi=11\nDefault ready\n");
+  struct Case {
+    const char* destination;
+    const char* queue;
+    const char* lpi;
+    const char* cpi;
+  };
+  // A queue without a driver says nothing of its paper: the program fits the smaller of A4 and
+  // Letter, 68 lines at 7 per inch.
+  const Case cases[] = {{"other", "other", "7", ""},
+                        {"other/draft", "other", "8", "12"},
+                        {"", "ready", "7", "11"},
+                        {"other/no-such-instance", "other", "7", ""}};  // lp prints there too
+  test::TestPrinterWait wait;
+  for (const Case& c : cases) {
+    ASSERT_EQ(MakePrinterFor(c.destination)->Print(Job(), wait), 0) << c.destination;
+    std::map<std::string, std::string> job = LastJob();
+    EXPECT_EQ(job["job-name"], "BOAT.QLX - INT CHANNEL") << c.destination;
+    EXPECT_TRUE(job["job-printer-uri"].ends_with(std::string("/") + c.queue)) << c.destination;
+    EXPECT_EQ(job["lpi"], c.lpi) << c.destination;
+    EXPECT_EQ(job["cpi"], c.cpi) << c.destination;
+  }
+}
+
 TEST_F(CupsPrinterTest, DestinationStateGivesErrorNumbers) {
   const std::pair<const char*, int> cases[] = {
-      {"stopped", 25}, {"rejecting", 25}, {"nopaper", 27}, {"no-such-queue", 68}};
+      {"rejecting", 25}, {"nopaper", 27}, {"no-such-queue", 68}, {"paused", 0}};
+  test::TestPrinterWait wait;
   for (const auto& [destination, error] : cases) {
-    auto printer = MakePrinterFor(destination);
-    EXPECT_EQ(printer->Begin(), error) << destination;
-    printer->End(false);
+    EXPECT_EQ(MakePrinterFor(destination)->Print(Job(), wait), error) << destination;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "out" / "stopped"));
+  // The paused queue took the job and holds it, as lp does.
+  std::map<std::string, std::string> job = LastJob();
+  EXPECT_TRUE(job["job-printer-uri"].ends_with("/paused"));
+  EXPECT_EQ(job["job-state"], "pending");
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "paused"));
+}
+
+// A scheduler that stops answering: the job waits up to the bound, then "Device timeout"; a
+// stop by the user ends it at its next wait. The bound passes on the wait's own clock.
+TEST_F(CupsPrinterTest, ASchedulerThatDoesNotAnswer) {
+  ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
+  test::TestPrinterWait bounded(1000);
+  const int timedOut = MakePrinterFor("ready")->Print(Job(), bounded);
+  test::TestPrinterWait stopped(0, 1);
+  MakePrinterFor("ready")->Print(Job(), stopped);
+  ASSERT_EQ(::kill(pid_, SIGCONT), 0);
+  EXPECT_EQ(timedOut, 24);
+  EXPECT_GE(bounded.Now(), kPrinterTimeoutMs);
+  EXPECT_LE(bounded.Now(), kPrinterTimeoutMs + 1000);
+  EXPECT_EQ(stopped.waits, 1);
+}
+
+TEST(CupsServer, OneThatIsNotThereIsUnavailable) {
+  const std::string missing =
+      (fs::temp_directory_path() / ("sw7240_no_cupsd_" + std::to_string(::getpid()))).string();
+  cupsSetServer(missing.c_str());
+  test::TestPrinterWait wait;
+  EXPECT_EQ(MakePrinterFor("ready")->Print(PrintJob{}, wait), 68);
+  EXPECT_EQ(wait.waits, 0);
+  cupsSetServer(nullptr);
 }
 
 }  // namespace

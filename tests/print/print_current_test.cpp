@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/definition_data.h"
 #include "platform/printer.h"
 #include "radio/memory_image.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
+#include "tables/screen_def.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {
@@ -35,7 +38,7 @@ TEST_F(PrintCurrentTest, EveryLineWithPlainFramesThenAnEmptyLine) {
   EXPECT_EQ(PrintCurrent(h.state), 0);
   EXPECT_EQ(printer.lines,
             (std::vector<std::string>{"+--+-+-+", "|AB|c |  x", "", "+--+-+-+", ""}));
-  EXPECT_EQ(printer.ended, std::vector<bool>{true});
+  EXPECT_EQ(printer.jobs, 1);
   EXPECT_EQ(h.state.screenLines[2], Line80("\xBA"
                                            "AB\xB3"
                                            "c \xBA  x"));  // left as it was
@@ -56,7 +59,6 @@ TEST_F(PrintCurrentTest, FirstErrorStopsPrinting) {
     EXPECT_EQ(PrintCurrent(h.state), c.error) << "line " << c.failAt;
     EXPECT_EQ(h.state.lastError, c.error);
     EXPECT_EQ(failing.lines.size(), c.printed) << "line " << c.failAt;
-    EXPECT_EQ(failing.ended, c.failAt == 0 ? std::vector<bool>{} : std::vector<bool>{false});
   }
   h.state.platform.printer = nullptr;
   EXPECT_EQ(PrintCurrent(h.state), 68);
@@ -70,6 +72,75 @@ TEST_F(PrintCurrentTest, AppendedToAFileByteForByte) {
   ASSERT_EQ(PrintCurrent(h.state), 0);
   const std::string once = "+--+-+-+\r\n|AB|c |  x\r\n\r\n+--+-+-+\r\n\r\n";
   EXPECT_EQ(tmp.Read("out.txt"), once + once);
+}
+
+TEST_F(PrintCurrentTest, TitledWithTheFileAndTheScreen) {
+  h.state.currentFileName = "A:\\Sub\\boat.qlx";
+  h.state.screenLines[1] = Line80("\xC9[INT CHANNEL]\xCD\xCD\xBB");
+  printer.during = [&] { EXPECT_EQ(test::Row(h.state, 25, 1, 11), "Printing..."); };
+  ASSERT_EQ(PrintCurrent(h.state), 0);
+  h.state.currentFileName = "NONAME.QLX";
+  h.state.screenLines[1] = Line80("\xC9\xCD\xBB");  // no title in the frame
+  ASSERT_EQ(PrintCurrent(h.state), 0);
+  EXPECT_EQ(printer.titles, (std::vector<std::string>{"BOAT.QLX - INT CHANNEL", "NONAME.QLX"}));
+}
+
+// A printer that takes nothing: the print waits for it up to the bound, and the keys typed
+// meanwhile are taken there, so that none acts after the print.
+TEST_F(PrintCurrentTest, KeysDuringAStalledPrint) {
+  struct Case {
+    const char* key;  // typed while the printer stalls; "" none
+    int result;
+    bool ends;  // the program ends
+  };
+  const Case cases[] = {{"", 24, false}, {"x", 24, false}, {"\x1B", 0, false}, {"\x03", 0, true}};
+  for (const Case& c : cases) {
+    test::Harness run;
+    test::FakePrinter stalling;
+    stalling.StallAt(3);
+    run.state.platform.printer = &stalling;
+    run.state.screenLines = h.state.screenLines;
+    if (*c.key != '\0') run.terminal.TypeAhead(c.key);
+    const int64_t start = run.clock.MonotonicMilliseconds();
+    if (c.ends) {
+      EXPECT_THROW(PrintCurrent(run.state), EndProgram) << c.key;
+    } else {
+      EXPECT_EQ(PrintCurrent(run.state), c.result) << c.key;
+      EXPECT_EQ(run.state.lastError, c.result);
+    }
+    EXPECT_EQ(stalling.lines.size(), 2u) << c.key;
+    EXPECT_EQ(stalling.stops, *c.key == '\x1B' || c.ends ? 1 : 0) << c.key;
+    EXPECT_FALSE(run.terminal.ReadKey(0).has_value()) << c.key << " was left for afterwards";
+    const int64_t waited = run.clock.MonotonicMilliseconds() - start;
+    if (c.result == 24) {
+      EXPECT_GE(waited, kPrinterTimeoutMs);
+    } else {
+      EXPECT_LT(waited, 100);
+    }
+  }
+}
+
+// Every print is sized for the longest and widest table, so that each fits one page alike.
+TEST_F(PrintCurrentTest, SizedForTheLongestTable) {
+  DefinitionReader map(DefinitionTableText("memory_map"));
+  ReadMemoryMap(map, h.state.image);
+  LoadTableScreens(h.state);
+  size_t longest = 0;
+  size_t widest = 0;
+  for (int code = 61; code <= 69; ++code) {
+    BuildScreenLines(h.state, code);
+    FillScreenLines(h.state, code);
+    ASSERT_EQ(PrintCurrent(h.state), 0);
+    longest = std::max(longest, h.state.screenLines.size());  // its lines and the empty one
+    for (const std::string& line : h.state.screenLines) {
+      widest = std::max(widest, ToAsciiFrame(line).find_last_not_of(' ') + 1);
+    }
+  }
+  ASSERT_EQ(printer.pageSizes.size(), 9u);
+  for (const auto& size : printer.pageSizes) {
+    EXPECT_EQ(size, std::make_pair(static_cast<int>(longest), static_cast<int>(widest)));
+  }
+  EXPECT_EQ(longest, 68u);  // the PRIVATE channel tables
 }
 
 // The whole of a stored table, also its rows out of view, as plain 80-column text.

@@ -1,10 +1,15 @@
 // Scripted platform objects for running the real program logic in tests.
 #pragma once
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/state.h"
@@ -77,37 +82,84 @@ class FakeClock final : public Clock {
   double step_;
 };
 
-// Records the lines of every job; fails with `error` at line `failAt` (1-based, counting
-// every line of a job) or at Begin when failAt is 0.
+// Records every job; fails with `error` at line `failAt` (1-based, counting every line of a
+// job) or at the start of the job when failAt is 0. With StallAt it waits at that line as a
+// printer that takes nothing: until the bound (24) or until the user stops the print.
 class FakePrinter final : public Printer {
  public:
   void FailAt(int line, int error) {
     failAt_ = line;
     error_ = error;
   }
-  int Begin() override {
+  void StallAt(int line) { stallAt_ = line; }
+  int Print(const PrintJob& job, PrinterWait& wait) override {
     ++jobs;
-    current_ = 0;
+    titles.push_back(job.title);
+    pageSizes.emplace_back(job.pageLines, job.pageColumns);
+    if (during) during();
     if (error_ != 0 && failAt_ == 0) return error_;
-    return 0;
-  }
-  int WriteLine(std::string_view line) override {
-    if (error_ != 0 && ++current_ == failAt_) return error_;
-    lines.emplace_back(line);
-    return 0;
-  }
-  int End(bool complete) override {
-    ended.push_back(complete);
+    int number = 0;
+    for (const std::string& line : job.lines) {
+      if (++number == stallAt_) {
+        const int64_t deadline = wait.Now() + kPrinterTimeoutMs;
+        while (wait.Now() < deadline) {
+          if (!wait.Wait(-1, 0, deadline)) {
+            ++stops;
+            return 24;  // what a stopped back end returns means nothing
+          }
+        }
+        return 24;
+      }
+      if (error_ != 0 && number == failAt_) return error_;
+      lines.push_back(line);
+    }
     return 0;
   }
   std::vector<std::string> lines;
-  std::vector<bool> ended;
+  std::vector<std::string> titles;
+  std::vector<std::pair<int, int>> pageSizes;  // lines, columns
+  std::function<void()> during;                // runs as each job starts
   int jobs = 0;
+  int stops = 0;
 
  private:
   int failAt_ = -1;
   int error_ = 0;
-  int current_ = 0;
+  int stallAt_ = 0;
+};
+
+// The wait a printer back end is given in tests of the back ends themselves: on the real clock
+// and the real descriptor, or with `fastForwardMs` a clock of its own that moves that far at
+// every wait after a brief real look at the descriptor, so a bound of seconds passes at once.
+// The print is stopped at wait number `stopAt` (0: never), as by Esc.
+class TestPrinterWait final : public PrinterWait {
+ public:
+  explicit TestPrinterWait(int64_t fastForwardMs = 0, int stopAt = 0)
+      : fastForwardMs_(fastForwardMs), stopAt_(stopAt) {}
+  int64_t Now() noexcept override {
+    return fastForwardMs_ > 0 ? now_ : clock_.MonotonicMilliseconds();
+  }
+  bool Wait(int fd, short events, int64_t until) noexcept override {
+    ++waits;
+    if (stopAt_ != 0 && waits >= stopAt_) return false;
+    const int64_t now = Now();
+    const int64_t timeout = fastForwardMs_ > 0 ? 10 : std::max<int64_t>(0, until - now);
+    pollfd p{fd, events, 0};
+    if (fd >= 0) {
+      ::poll(&p, 1, static_cast<int>(timeout));
+    } else {
+      clock_.SleepMilliseconds(timeout);
+    }
+    if (fastForwardMs_ > 0) now_ = std::min(until, now + fastForwardMs_);
+    return true;
+  }
+  int waits = 0;
+
+ private:
+  SystemClock clock_;
+  int64_t fastForwardMs_;
+  int stopAt_;
+  int64_t now_ = 0;
 };
 
 // Records the directories it was run in; `during` runs in place of the interpreter.
