@@ -39,6 +39,17 @@ test: check
 clean:
 	rm -rf build build-check
 
+# Printing through a real CUPS scheduler of the test's own with PDF queues (texttopdf), the
+# program in tmux; about 40 s, as root: every table on one page on A4 and Letter, titles,
+# lpoptions and instances, a paused queue, a scheduler that stops answering.
+PRINT_PACKAGES := cups-filters cups-client poppler-utils
+
+.PHONY: check-print
+check-print: build-check/build.ninja
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(PRINT_PACKAGES)"
+	cmake --build build-check -j $(JOBS) --target sw7240
+	python3 tests/e2e/print_through_cups.py --binary build-check/sw7240 --build-dir build-check
+
 # Fuzzing (clang + libFuzzer): each target runs FUZZ_SECONDS; new inputs that add coverage are
 # merged into tests/fuzz/corpus/<target>, crashes land in tests/fuzz/crashes/<target>.
 FUZZ_SECONDS ?= 60

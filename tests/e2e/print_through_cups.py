@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Print > Current through a real CUPS scheduler of the test's own, the real program in tmux.
+
+The queues are PDF printers (texttopdf): every one of the nine tables comes out on one page
+on A4 and on Letter with wide margins, each job named after the file and the screen; the
+user's lpoptions and instances are honoured; a paused queue holds the job; a scheduler that
+stops answering (SIGSTOP) gives "Device timeout" within the bound while Esc and Ctrl+C act at
+once, and no key typed during a print acts afterwards. Prints the time from the key to the job
+being queued."""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cups_server import CupsServer, missing  # noqa: E402
+from tmux_screen import TmuxServer  # noqa: E402
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--binary", required=True)
+parser.add_argument("--build-dir", required=True)
+args = parser.parse_args()
+why = missing() or next(("needs " + t for t in ("tmux", "pdfinfo", "lpstat")
+                         if not shutil.which(t)), None)
+if why:
+    print("skipped: " + why)
+    sys.exit(0)
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The Menu menu's key for each screen and the title its frame carries.
+SCREENS = [("M", "MEMORY CHANNEL"), ("W", "WX CHANNEL"), ("I", "INT CHANNEL"),
+           ("U", "USA CHANNEL"), ("N", "INT PRIVATE CHANNEL"), ("S", "USA PRIVATE CHANNEL"),
+           ("T", "INT FREE CHANNEL"), ("A", "USA FREE CHANNEL"), ("C", "COMMON")]
+# Printable areas (PPD ImageableArea, points): a PDF queue's quarter and half inch, and a
+# printer that keeps half an inch at the sides and an inch at top and bottom.
+QUEUES = {"PDF": ("A4", "18 36 577 806", "18 36 594 756"),
+          "LETTER": ("Letter", "18 36 577 806", "36 72 576 720"),
+          "HELD": ("A4", "18 36 577 806", "18 36 594 756")}
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def press(pane, *keys):
+    for key in keys:  # one at a time: Esc and a letter at once would read as Alt+letter
+        pane.keys(key)
+        time.sleep(0.1)
+
+
+def status(rows):
+    return rows[24] if len(rows) >= 25 else ""
+
+
+def pages(pdf):
+    out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    info = dict(line.split(":", 1) for line in out.splitlines() if ":" in line)
+    return int(info.get("Pages", "0")), info.get("Page size", "").strip()
+
+
+def wait_until(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+def start(server, tmux, work, printer):
+    env = dict(server.env, HOME=os.path.join(work, "home"))
+    if printer is not None:
+        env["SW7240_PRINTER"] = printer
+    pane = tmux.start(os.path.abspath(args.binary), args=["BOAT"], cwd=work, env=env)
+    pane.wait_for(lambda r: len(r) >= 25 and "[MEMORY CHANNEL]" in r[3], "the first table")
+    return pane
+
+
+def show(pane, key, title):
+    press(pane, "Escape", "m", key)
+    pane.wait_for(lambda r: len(r) >= 25 and "[%s]" % title in "".join(r[:6]), title)
+
+
+def print_current(pane):
+    """Print > Current; the seconds from the key to the print being over (the job queued)."""
+    press(pane, "Escape", "p")
+    pane.wait_for(lambda r: " Current " in "".join(r[:6]), "the Print menu")
+    began = time.monotonic()
+    pane.keys("c")
+    pane.wait_for(lambda r: status(r).startswith(("BOAT.QLX", "ERROR")), "the print's end")
+    took = time.monotonic() - began
+    press(pane, "Escape", "Escape")
+    return took
+
+
+def quit_program(pane):
+    press(pane, "Escape", "f", "q")
+    check(pane.exit_status() == 0, "Quit ends the program")
+
+
+with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
+    os.chmod(work, 0o755)
+    os.makedirs(os.path.join(work, "home/.cups"))
+    shutil.copy(os.path.join(SOURCE, "tools/demo_radio.qlx"), os.path.join(work, "BOAT.QLX"))
+    with CupsServer(os.path.join(work, "cups"), QUEUES, paused=("HELD",)) as server:
+        try:
+            check(server.answers(), "the scheduler runs")
+            # Every table on one page, A4 and Letter; the jobs named after file and screen.
+            times = []
+            for queue, size in (("PDF", "595 x 842"), ("LETTER", "612 x 792")):
+                pane = start(server, tmux, work, queue)
+                for key, title in SCREENS:
+                    show(pane, key, title)
+                    times.append(print_current(pane))
+                    check(status(pane.rows()).startswith("BOAT.QLX"),
+                          "%s %s: no error: %s" % (queue, title, status(pane.rows())))
+                quit_program(pane)
+                check(wait_until(lambda: len(server.pdfs(queue)) == 9, 60),
+                      "%s: nine PDFs, not %d" % (queue, len(server.pdfs(queue))))
+                for pdf, (_, title) in zip(server.pdfs(queue), SCREENS):
+                    count, page = pages(pdf)
+                    check(count == 1 and page.startswith(size),
+                          "%s %s: %d pages of %s" % (queue, title, count, page))
+            names = [line.split(" ", 1)[1].rsplit(" ", 2)[0] for line in server.page_log()]
+            for _, title in SCREENS:
+                check(names.count("BOAT.QLX - " + title) == 2, "two jobs named for " + title)
+            print("key to job queued: median %.2f s, max %.2f s over %d prints"
+                  % (statistics.median(times), max(times), len(times)))
+
+            # The user's settings win: an instance whose lpi makes the long table two pages,
+            # and the default destination from lpoptions when SW7240_PRINTER is unset.
+            with open(os.path.join(work, "home/.cups/lpoptions"), "w") as f:
+                f.write("Dest PDF/draft lpi=4\nDefault LETTER\n")
+            pane = start(server, tmux, work, "PDF/draft")
+            show(pane, "N", "INT PRIVATE CHANNEL")
+            print_current(pane)
+            check(status(pane.rows()).startswith("BOAT.QLX"), "PDF/draft prints")
+            quit_program(pane)
+            check(wait_until(lambda: len(server.pdfs("PDF")) == 10, 30), "the draft job")
+            check(pages(server.pdfs("PDF")[-1])[0] == 2, "lpi=4 of the instance: two pages")
+            pane = start(server, tmux, work, None)
+            print_current(pane)
+            quit_program(pane)
+            check(wait_until(lambda: len(server.pdfs("LETTER")) == 10, 30),
+                  "unset SW7240_PRINTER: the lpoptions default LETTER")
+            os.remove(os.path.join(work, "home/.cups/lpoptions"))
+
+            # A paused queue takes the job and holds it.
+            pane = start(server, tmux, work, "HELD")
+            print_current(pane)
+            check(status(pane.rows()).startswith("BOAT.QLX"), "HELD: no error")
+            check("HELD-" in server.lpstat("-o", "HELD"), "HELD holds the job")
+            check(not server.pdfs("HELD"), "HELD printed nothing")
+            quit_program(pane)
+
+            # A scheduler that stops answering.
+            pane = start(server, tmux, work, "PDF")
+            server.stop()
+            press(pane, "Escape", "p")
+            pane.keys("c")
+            check(wait_until(lambda: status(pane.rows()).startswith("Printing..."), 5),
+                  "Printing... while the print waits")
+            began = time.monotonic()
+            pane.keys("Escape")
+            gave_up = wait_until(lambda: status(pane.rows()).startswith("BOAT.QLX"), 5)
+            esc = time.monotonic() - began
+            check(gave_up and esc < 1.0, "Esc gives the print up at once (%.2f s)" % esc)
+            check(" Current " in "".join(pane.rows()[:6]),
+                  "the Esc was the print's: the Print menu is still open")
+            began = time.monotonic()
+            pane.keys("c")
+            wait_until(lambda: status(pane.rows()).startswith("ERROR"), 20)
+            bound = time.monotonic() - began
+            check(status(pane.rows()).startswith("ERROR: Device timeout") and 9 < bound < 13,
+                  "Device timeout after %.1f s: %s" % (bound, status(pane.rows())))
+            pane.keys("c")
+            check(wait_until(lambda: status(pane.rows()).startswith("Printing..."), 5),
+                  "Printing... again")
+            began = time.monotonic()
+            pane.keys("C-c")
+            ended = pane.exit_status(timeout=5)
+            ctrl_c = time.monotonic() - began
+            check(ended == 0 and ctrl_c < 1.0, "Ctrl+C ends the program at once (%.2f s)" % ctrl_c)
+            check(pane.modes("after") == pane.modes("before"), "the terminal is given back")
+            print("stopped scheduler: Esc %.2f s, Device timeout %.1f s, Ctrl+C %.2f s"
+                  % (esc, bound, ctrl_c))
+        except AssertionError as e:
+            failures.append(str(e))
+
+if failures:
+    print("FAILED:\n  " + "\n  ".join(failures))
+    sys.exit(1)
+print("passed")
