@@ -7,6 +7,7 @@
 #include "cli/csv_import.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
+#include "platform/serial_diagnosis.h"
 #include "tables/screen_def.h"
 
 namespace sw7240 {
@@ -105,6 +106,11 @@ int RunCliOptions(const std::vector<std::string>& words, const Platform& platfor
     return 0;
   }
   if (options.action == CliAction::kHistory) return ListHistory(platform, streams);
+  if (options.action == CliAction::kPorts) {
+    const PortsReport report = DiagnoseSerialPorts(RealSerialSurroundings());
+    streams.out << report.text;
+    return report.anyUsable ? 0 : 1;
+  }
   CliSession session(platform, streams);
   switch (options.action) {
     case CliAction::kCheck:

@@ -38,6 +38,10 @@ constexpr KnownAction kActions[] = {
     {"--history", CliAction::kHistory, 0, "",
      "list the recovery copies and the radio history, newest first: time, kind, port or file, "
      "DSC ID and the copy's file"},
+    {"--ports", CliAction::kPorts, 0, "",
+     "for COM1-COM3 the device used and why, whether it is there, what it is, whether you may "
+     "open it and which program holds it; then the other serial devices; exit 0 when one of "
+     "COM1-COM3 is usable"},
     {"--help", CliAction::kHelp, 0, "", "print this help"},
     {"--version", CliAction::kVersion, 0, "", "print the version"},
 };
@@ -80,6 +84,7 @@ constexpr UsageLine kUsageLines[] = {
     {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE]"},
     {CliAction::kCloneOut, "--clone-out FILE.QLX [--port DEVICE]... [--verify]"},
     {CliAction::kHistory, "--history"},
+    {CliAction::kPorts, "--ports"},
     {CliAction::kHelp, "--help | --version"},
 };
 
@@ -240,7 +245,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   if (!action) {
     return fail(
         "no action given: use one of --check, --show, --export, --import, --diff, "
-        "--clone-in, --clone-out, --history, --help or --version");
+        "--clone-in, --clone-out, --history, --ports, --help or --version");
   }
   options.action = *action;
   const KnownAction& known = *FindAction(*action);

@@ -20,7 +20,8 @@ enum class CliAction {
   kDiff,
   kCloneIn,
   kCloneOut,
-  kHistory
+  kHistory,
+  kPorts
 };
 
 struct CliOptions {

@@ -149,13 +149,19 @@ std::string SerialDevicePath(int port) {
 }
 
 std::string SerialDevicePath(int port, const EnvironmentLookup& getenv) {
+  return SerialDevicePath(port, getenv,
+                          [](const std::string& path) { return access(path.c_str(), F_OK) == 0; });
+}
+
+std::string SerialDevicePath(int port, const EnvironmentLookup& getenv,
+                             const std::function<bool(const std::string&)>& exists) {
   if (port < 1 || port > 3) return {};
   const std::string variable = "SW7240_COM" + std::to_string(port);
   if (const char* value = getenv(variable.c_str()); value != nullptr && *value != '\0') {
     return value;
   }
   const std::string usb = "/dev/ttyUSB" + std::to_string(port - 1);
-  if (access(usb.c_str(), F_OK) == 0) return usb;
+  if (exists(usb)) return usb;
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 

@@ -71,6 +71,9 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // exists, else /dev/ttyS<n-1>. Empty for port numbers outside 1 to 3.
 std::string SerialDevicePath(int port);
 std::string SerialDevicePath(int port, const EnvironmentLookup& getenv);
+// The same choice with `exists` saying whether a device path is there.
+std::string SerialDevicePath(int port, const EnvironmentLookup& getenv,
+                             const std::function<bool(const std::string&)>& exists);
 
 // Opens a device path as a clone line (also used by tools that are handed a path).
 SerialOpen OpenSerialDevice(const std::string& path, int speed);
