@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/startup.h"
 #include "cli/csv.h"
 #include "cli/csv_import.h"
-#include "cli/table_cells.h"
 #include "core/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   sw7240::ProgramState state{sw7240::Platform{}};
-  sw7240::PrepareTableState(state);
+  sw7240::CreateMemoryImage(state);
+  sw7240::ReadDefinitions(state);
   const sw7240::ImportResult result = sw7240::ImportCsv(state, text);
   if (result.errors.empty()) {
     const std::string exported = sw7240::ExportCsv(state, {61, 62, 63, 64, 65, 66, 67, 68, 69});

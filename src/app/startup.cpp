@@ -92,6 +92,18 @@ int64_t MeasureDelayLoops(Clock& clock) {
   return count;
 }
 
+void CreateMemoryImage(ProgramState& state) {
+  DefinitionReader map(DefinitionTableText("memory_map"));
+  ReadMemoryMap(map, state.image);
+}
+
+void ReadDefinitions(ProgramState& state) {
+  ReadErrorTexts(state);
+  LoadMenus(state);
+  LoadTableScreens(state);
+  state.channelLabels = BuildChannelLabels();
+}
+
 void StartUp(ProgramState& state, const std::string& commandLine) {
   VirtualScreen& screen = state.screen;
   screen.SetColor(7, 0);
@@ -103,18 +115,12 @@ void StartUp(ProgramState& state, const std::string& commandLine) {
   state.terminal().Present(screen);
 
   state.screenLines.assign(256, std::string());
-  {
-    DefinitionReader map(DefinitionTableText("memory_map"));
-    ReadMemoryMap(map, state.image);
-  }
+  CreateMemoryImage(state);
   BuildDriveTable(state);
   TestColorDisplay(state);
-  ReadErrorTexts(state);
   state.homePath = "61";
   state.menuPath = state.homePath;
-  LoadMenus(state);
-  LoadTableScreens(state);
-  state.channelLabels = BuildChannelLabels();
+  ReadDefinitions(state);
   state.serialPortNumber = 1;
   state.serialLineSpeed = 4800;
   state.delayLoopsPerSecond = MeasureDelayLoops(state.clock());

@@ -21,6 +21,12 @@ StartFile InterpretCommandLine(const std::string& commandLine);
 // second; scales the timed waits of the clone transfer.
 int64_t MeasureDelayLoops(Clock& clock);
 
+// The definition data as start-up reads it, for the program and the command line: the memory
+// map (the image, all zero, and its blocks); then the error texts, the menus, the nine table
+// screens (with the frames colorDisplay asks for) and the channel labels.
+void CreateMemoryImage(ProgramState& state);
+void ReadDefinitions(ProgramState& state);
+
 // Start-up steps up to the first screen; the state is then ready for the main loop.
 void StartUp(ProgramState& state, const std::string& commandLine);
 // Start-up, then the main loop until the program ends; returns the exit status. Work not

@@ -1,6 +1,6 @@
 #include "cli/cli_files.h"
 
-#include "cli/table_cells.h"
+#include "app/startup.h"
 #include "core/status.h"
 #include "files/clone_file.h"
 #include "platform/dos_files.h"
@@ -14,7 +14,10 @@ constexpr size_t kLargestTextFile = 16 << 20;
 }  // namespace
 
 CliSession::CliSession(const Platform& p, CliStreams& s) : platform(p), streams(s), state(p) {
-  PrepareTableState(state);
+  // The definitions as start-up reads them; the tables keep their box-drawing frames.
+  CreateMemoryImage(state);
+  state.colorDisplay = true;
+  ReadDefinitions(state);
 }
 
 void ReportError(CliSession& session, const std::string& message) {

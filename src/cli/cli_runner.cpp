@@ -31,11 +31,9 @@ int Check(CliSession& session, const std::string& path) {
 int Show(CliSession& session, const CliOptions& options) {
   if (!LoadCloneData(session, options.files[0])) return 1;
   for (int code : ScreensOf(options)) {
-    const ScreenTable table = RenderScreen(session.state, code);
+    const TableModel table = BuildTableModel(session.state, session.state.image, code);
     for (const std::string& line : table.lines) {
-      std::string text = Utf8FromCp437(ToAsciiFrame(line));
-      text.erase(text.find_last_not_of(' ') + 1);
-      session.streams.out << text << "\n";
+      session.streams.out << Utf8FromCp437(PlainLine(line)) << "\n";
     }
     session.streams.out << "\n";
   }

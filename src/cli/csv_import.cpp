@@ -102,7 +102,7 @@ bool AllEmpty(const CsvRow& row) {
 
 bool IsHeading(const CsvRow& row) { return UpperCased(Trimmed(row.fields.front())) == "SCREEN"; }
 
-std::vector<std::string> HeadingOf(const ScreenTable& table) {
+std::vector<std::string> HeadingOf(const TableModel& table) {
   std::vector<std::string> heading = {"SCREEN"};
   for (const TableColumn& column : table.columns) heading.push_back(column.heading);
   return heading;
@@ -111,7 +111,7 @@ std::vector<std::string> HeadingOf(const ScreenTable& table) {
 std::string Line(int line) { return "line " + std::to_string(line) + ": "; }
 
 // Checks a section against its screen's table; returns the first fault, or "".
-std::string CheckSection(const Section& section, const ScreenTable& table, int rowCount) {
+std::string CheckSection(const Section& section, const TableModel& table, int rowCount) {
   const std::string name(ScreenNameByCode(table.screenCode));
   const std::vector<std::string> heading = HeadingOf(table);
   for (size_t i = 0; i < section.rows.size(); ++i) {
@@ -130,8 +130,8 @@ std::string CheckSection(const Section& section, const ScreenTable& table, int r
              " has " + std::to_string(heading.size());
     }
     for (size_t c = 0; c < table.columns.size(); ++c) {
-      if (table.columns[c].field >= 0) continue;
-      const std::string expected = Utf8FromCp437(table.cells[i][c]);
+      if (!table.columns[c].NamesRows()) continue;
+      const std::string expected = Utf8FromCp437(table.cells[i][c].text);
       const std::string found = Trimmed(row.fields[c + 1]);
       if (found != expected) {
         return Line(row.line) + table.columns[c].heading + " is " + Quoted(found) + ", but row " +
@@ -147,7 +147,7 @@ std::string CheckSection(const Section& section, const ScreenTable& table, int r
   return {};
 }
 
-std::string CheckHeading(const CsvRow& headingRow, const ScreenTable& table) {
+std::string CheckHeading(const CsvRow& headingRow, const TableModel& table) {
   const std::vector<std::string> heading = HeadingOf(table);
   const std::string name(ScreenNameByCode(table.screenCode));
   std::string all;
@@ -217,12 +217,12 @@ bool SameCellValue(std::string_view a, std::string_view b) {
 std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes) {
   std::string csv;
   for (int code : screenCodes) {
-    const ScreenTable table = RenderScreen(state, code);
+    const TableModel table = BuildTableModel(state, state.image, code);
     csv += CsvRecord(HeadingOf(table));
     const std::string name(ScreenNameByCode(code));
-    for (const std::vector<std::string>& cells : table.cells) {
+    for (const std::vector<TableCell>& cells : table.cells) {
       std::vector<std::string> record = {name};
-      for (const std::string& cell : cells) record.push_back(Utf8FromCp437(cell));
+      for (const TableCell& cell : cells) record.push_back(Utf8FromCp437(cell.text));
       csv += CsvRecord(record);
     }
   }
@@ -258,7 +258,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
     }
   }
   std::map<int, int> seen;  // screen code -> line of its heading
-  std::vector<std::pair<const Section*, ScreenTable>> tables;
+  std::vector<std::pair<const Section*, TableModel>> tables;
   for (const auto& [headingRow, section] : sections) {
     if (section.rows.empty()) {
       result.errors.push_back(Line(section.headingLine) + "a heading with no rows under it");
@@ -279,7 +279,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
       return result;
     }
     seen[code] = section.headingLine;
-    ScreenTable table = RenderScreen(state, code);
+    TableModel table = BuildTableModel(state, state.image, code);
     std::string fault = CheckHeading(*headingRow, table);
     if (fault.empty()) fault = CheckSection(section, table, state.tables.Screen(code).rowCount);
     if (!fault.empty()) {
@@ -307,7 +307,7 @@ ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
         const int f = table.columns[c].field;
         if (f < 0) continue;
         const std::string value = Trimmed(row.fields[c + 1]);
-        if (value == Utf8FromCp437(table.cells[r][c])) continue;
+        if (value == Utf8FromCp437(table.cells[r][c].text)) continue;
         const FieldDef& field = fields[static_cast<size_t>(f)];
         const std::string name = CellName(table, rowIndex, static_cast<int>(c));
         int width = field.width;

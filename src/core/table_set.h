@@ -33,6 +33,18 @@ struct FieldDef {
 
 using RowTexts = std::vector<std::string>;  // row 1 at index 0
 
+// A column of a table as the user reads it: the characters it spans in a table line, its
+// heading, and the field of the screen it shows (-1 for a column that names the rows, such
+// as the channel numbers and the setting titles).
+struct TableColumn {
+  int first = 1;
+  int last = 1;
+  std::string heading;  // "CH No.", "LOCK-OUT", "RX FREQ. [MHz]"; "VALUE" when blank
+  int field = -1;       // index in the screen's FieldDefs
+  bool NamesRows() const { return field < 0; }
+  bool operator==(const TableColumn&) const = default;
+};
+
 struct ScreenDef {
   int firstLine = 1;    // vertical scroll: line firstLine + headerLines is right under the header
   int firstColumn = 1;  // horizontal scroll: the scrolled part starts at frozenWidth + firstColumn
@@ -64,6 +76,7 @@ struct TableSet {
   // By stored definition: the screens of one definition share them.
   std::array<std::vector<FieldDef>, kStoredDefinitionCount> fields{};
   std::array<RowTexts, kStoredDefinitionCount> rowTexts{};
+  std::array<std::vector<TableColumn>, kStoredDefinitionCount> columns{};
   LastHighlight lastHighlight;
   bool overwriteMode = false;  // the line editor's mode; Ins toggles it
 
@@ -74,6 +87,7 @@ struct TableSet {
   std::vector<FieldDef>& Fields(int code) { return fields[DefinitionIndex(code)]; }
   const std::vector<FieldDef>& Fields(int code) const { return fields[DefinitionIndex(code)]; }
   const RowTexts& Rows(int code) const { return rowTexts[DefinitionIndex(code)]; }
+  const std::vector<TableColumn>& Columns(int code) const { return columns[DefinitionIndex(code)]; }
 
  private:
   static size_t Index(int code) {

@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
-#include "tables/screen_def.h"
+#include "tables/table_model.h"
 
 namespace sw7240 {
 
@@ -93,11 +93,7 @@ class KeyWatch final : public PrinterWait {
   bool held_ = false;  // bytes came from the keyboard that were not yet a whole key
 };
 
-std::string PrintedLine(const std::string& screenLine) {
-  std::string line = ToAsciiFrame(screenLine);
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
-}
+std::string PrintedLine(const std::string& screenLine) { return PlainLine(screenLine); }
 
 // "BOAT.QLX - INT CHANNEL": the file's name without its drive and folders, and the title
 // that the table's first frame line carries in brackets.

@@ -5,6 +5,7 @@
 
 #include "base/cp437.h"
 #include "base/definition_data.h"
+#include "base/text.h"
 
 namespace sw7240 {
 
@@ -32,6 +33,42 @@ struct FieldRun {
   int width;
   int code;
 };
+
+// The columns of a column line: runs of "N" (naming the rows) and of "V" (values). A value
+// column shows the field that lies in it; its heading is what the heading lines hold over it.
+std::vector<TableColumn> ReadColumns(const std::string& columnLine, const ScreenDef& def,
+                                     const std::vector<FieldRun>& fields) {
+  std::vector<TableColumn> columns;
+  const size_t end = std::min(columnLine.size(), static_cast<size_t>(kLineWidth));
+  for (size_t p = 0; p < end;) {
+    const char mark = columnLine[p];
+    if (mark != 'N' && mark != 'V') {
+      ++p;
+      continue;
+    }
+    TableColumn column;
+    column.first = static_cast<int>(p) + 1;
+    while (p < end && columnLine[p] == mark) ++p;
+    column.last = static_cast<int>(p);
+    for (int line = 2; line < def.headerLines; ++line) {
+      const std::string& text = def.frameLines[static_cast<size_t>(line)];
+      const std::string part =
+          Trimmed(text.substr(static_cast<size_t>(column.first - 1),
+                              static_cast<size_t>(column.last - column.first + 1)));
+      if (part.empty()) continue;
+      if (!column.heading.empty() && column.heading.back() != '-') column.heading += ' ';
+      column.heading += part;
+    }
+    if (column.heading.empty()) column.heading = "VALUE";
+    for (size_t f = 0; mark == 'V' && f < fields.size(); ++f) {
+      if (fields[f].column >= column.first && fields[f].column <= column.last) {
+        column.field = static_cast<int>(f);
+      }
+    }
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
 
 }  // namespace
 
@@ -68,6 +105,7 @@ StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDispla
   std::string fieldLine = Cp437FromUtf8(reader.ReadString());
   const std::string codeLine = Cp437FromUtf8(reader.ReadString());
   const std::string stopLine = Cp437FromUtf8(reader.ReadString());
+  const std::string columnLine = reader.ReadString();
 
   // The fields are the runs of "#", left to right; the code line holds each one's code.
   std::vector<FieldRun> runs;
@@ -96,6 +134,8 @@ StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDispla
   if (!colorDisplay) {
     for (int i = 1; i <= 6; ++i) def.frameLines[i] = ToAsciiFrame(def.frameLines[i]);
   }
+
+  stored.columns = ReadColumns(columnLine, def, runs);
 
   for (int i = 0; i < def.rowCount && !reader.AtEnd(); ++i) {
     const std::string row = Cp437FromUtf8(reader.ReadString());
@@ -149,11 +189,13 @@ TableSet ReadTableSet(std::string_view text, bool colorDisplay) {
     for (size_t i = 0; i < e.title.size() && 2 + i < top.size(); ++i) top[2 + i] = e.title[i];
     set.fields[static_cast<size_t>(e.definition - 1)] = source.fields;
     set.rowTexts[static_cast<size_t>(e.definition - 1)] = source.rows;
+    set.columns[static_cast<size_t>(e.definition - 1)] = source.columns;
   }
   return set;
 }
 
-std::vector<std::string> CheckScreenDef(const ScreenDef& def, const std::vector<FieldDef>& fields) {
+std::vector<std::string> CheckScreenDef(const ScreenDef& def, const std::vector<FieldDef>& fields,
+                                        const std::vector<TableColumn>& columns) {
   std::vector<std::string> problems;
   auto require = [&problems](bool ok, const char* what) {
     if (!ok) problems.emplace_back(what);
@@ -178,6 +220,20 @@ std::vector<std::string> CheckScreenDef(const ScreenDef& def, const std::vector<
             "field outside the line");
     require(f.leftStop >= 1 && f.rightStop > f.leftStop, "field stops");
   }
+  // Every field shows in a value column of its own, and a column names the rows first.
+  std::vector<int> shown(fields.size(), 0);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const TableColumn& column = columns[c];
+    if (column.field >= 0 && static_cast<size_t>(column.field) < fields.size()) {
+      const FieldDef& f = fields[static_cast<size_t>(column.field)];
+      require(f.column + f.width - 1 <= column.last, "field wider than its column");
+      ++shown[static_cast<size_t>(column.field)];
+    }
+    require(c == 0 || columns[c - 1].last < column.first, "columns overlap");
+  }
+  require(!columns.empty() && columns.front().NamesRows(), "no column names the rows");
+  require(std::all_of(shown.begin(), shown.end(), [](int n) { return n == 1; }),
+          "a field in no value column of its own");
   return problems;
 }
 

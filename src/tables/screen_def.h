@@ -21,12 +21,14 @@ struct StoredDefinition {
   ScreenDef def;
   std::vector<FieldDef> fields;
   RowTexts rows;
+  std::vector<TableColumn> columns;
 };
 StoredDefinition ReadStoredDefinition(DefinitionReader& reader, bool colorDisplay);
 // Reads the screen list and the six definitions of `text` into the nine screens.
 TableSet ReadTableSet(std::string_view text, bool colorDisplay);
 
 // What breaks the rules of a well-formed definition (empty when it is well formed).
-std::vector<std::string> CheckScreenDef(const ScreenDef& def, const std::vector<FieldDef>& fields);
+std::vector<std::string> CheckScreenDef(const ScreenDef& def, const std::vector<FieldDef>& fields,
+                                        const std::vector<TableColumn>& columns);
 
 }  // namespace sw7240

@@ -12,6 +12,19 @@ namespace {
 
 std::string Blank() { return std::string(kLineWidth, ' '); }
 
+// Writes `text` over positions column .. column + width - 1 of lines[index] (padded or cut).
+void WriteCell(std::vector<std::string>& lines, int index, int column, int width,
+               const std::string& text) {
+  const int count = std::max(0, static_cast<int>(lines.size()) - 1);
+  if (index < 1 || index > count || column < 1 || width < 1) return;
+  std::string& line = lines[static_cast<size_t>(index)];
+  line.resize(kLineWidth, ' ');
+  const std::string cell = FitCell(text, width);
+  for (int i = 0; i < width && column + i <= kLineWidth; ++i) {
+    line[static_cast<size_t>(column - 1 + i)] = cell[static_cast<size_t>(i)];
+  }
+}
+
 }  // namespace
 
 int WidthInLine(const FieldDef& field, int width) {
@@ -51,29 +64,20 @@ std::string VisibleLine(const ScreenDef& def, const std::string& line) {
 }
 
 void WriteLineCell(ProgramState& state, int index, int column, int width, const std::string& text) {
-  if (index < 1 || index > ScreenLineCount(state) || column < 1 || width < 1) return;
-  std::string& line = state.screenLines[static_cast<size_t>(index)];
-  line.resize(kLineWidth, ' ');
-  const std::string cell = FitCell(text, width);
-  for (int i = 0; i < width && column + i <= kLineWidth; ++i) {
-    line[static_cast<size_t>(column - 1 + i)] = cell[static_cast<size_t>(i)];
-  }
+  WriteCell(state.screenLines, index, column, width, text);
 }
 
-void BuildScreenLines(ProgramState& state, int screenCode) {
-  const ScreenDef& def = state.tables.Screen(screenCode);
-  const RowTexts& rows = state.tables.Rows(screenCode);
+std::vector<std::string> ComposeTableLines(const ScreenDef& def, const RowTexts& rows) {
   const int h = std::clamp(def.headerLines, 0, 4);
   const int n = std::clamp(def.rowCount, 0, 254 - h);
-  state.screenLines.assign(static_cast<size_t>(h + n + 2), Blank());
+  std::vector<std::string> lines(static_cast<size_t>(h + n + 2), Blank());
   auto frame = [&def](int i) {
     std::string line = def.frameLines[static_cast<size_t>(i)];
     line.resize(kLineWidth, ' ');
     return line;
   };
-  for (int i = 1; i <= 4 && i <= h + n + 1; ++i)
-    state.screenLines[static_cast<size_t>(i)] = frame(i);
-  state.screenLines[static_cast<size_t>(h + n + 1)] = frame(5);
+  for (int i = 1; i <= 4 && i <= h + n + 1; ++i) lines[static_cast<size_t>(i)] = frame(i);
+  lines[static_cast<size_t>(h + n + 1)] = frame(5);
   for (int r = 1; r <= n; ++r) {
     std::string line = frame(6);
     if (static_cast<size_t>(r) <= rows.size()) {
@@ -82,27 +86,37 @@ void BuildScreenLines(ProgramState& state, int screenCode) {
       const size_t k = std::min(end == std::string::npos ? 0 : end + 1, line.size());
       line.replace(0, k, text, 0, k);
     }
-    state.screenLines[static_cast<size_t>(h + r)] = line;
+    lines[static_cast<size_t>(h + r)] = line;
   }
+  return lines;
 }
 
-void FillScreenLines(ProgramState& state, int screenCode) {
-  const ScreenDef& def = state.tables.Screen(screenCode);
-  std::vector<FieldDef>& fields = state.tables.Fields(screenCode);
-  const CodecContext context = MakeCodecContext(state, screenCode);
+void FillTableLines(std::vector<std::string>& lines, const ScreenDef& def,
+                    std::vector<FieldDef>& fields, const MemoryImage& image,
+                    const CodecContext& context) {
   const int h = def.headerLines;
   for (FieldDef& field : fields) {
     std::vector<std::string> texts;
     int width = field.width;
     for (int r = 1; r <= def.rowCount; ++r) {
       width = field.width;
-      texts.push_back(DisplayField(state.image, context, field.fieldCode, r - 1, width));
+      texts.push_back(DisplayField(image, context, field.fieldCode, r - 1, width));
     }
     field.width = WidthInLine(field, width);
     for (int r = 1; r <= def.rowCount; ++r) {
-      WriteLineCell(state, h + r, field.column, field.width, texts[static_cast<size_t>(r - 1)]);
+      WriteCell(lines, h + r, field.column, field.width, texts[static_cast<size_t>(r - 1)]);
     }
   }
+}
+
+void BuildScreenLines(ProgramState& state, int screenCode) {
+  state.screenLines =
+      ComposeTableLines(state.tables.Screen(screenCode), state.tables.Rows(screenCode));
+}
+
+void FillScreenLines(ProgramState& state, int screenCode) {
+  FillTableLines(state.screenLines, state.tables.Screen(screenCode),
+                 state.tables.Fields(screenCode), state.image, MakeCodecContext(state, screenCode));
 }
 
 void DrawTableWindow(ProgramState& state, int screenCode) {

@@ -19,6 +19,14 @@ namespace sw7240 {
 
 // Reads the six screen definitions and makes the nine screens (codes 61-69).
 void LoadTableScreens(ProgramState& state);
+
+// The lines of a screen's table (index 0 unused): frame, headings and row texts, no codec
+// calls; then the codec's text in every field cell of every data row. The renderer and the
+// table model (tables/table_model.h) both make their lines so.
+std::vector<std::string> ComposeTableLines(const ScreenDef& def, const RowTexts& rows);
+void FillTableLines(std::vector<std::string>& lines, const ScreenDef& def,
+                    std::vector<FieldDef>& fields, const MemoryImage& image,
+                    const CodecContext& context);
 // Composes the lines of the screen's table (no codec calls).
 void BuildScreenLines(ProgramState& state, int screenCode);
 // Writes the codec's text into every field cell of every data row.

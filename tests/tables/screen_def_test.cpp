@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/definition_data.h"
 #include "table_fixture.h"
 
@@ -13,8 +15,39 @@ using test::Cp;
 TEST(ScreenDefinitionsTest, NineScreensAreWellFormed) {
   const TableSet set = ReadTableSet(DefinitionTableText("screens"), true);
   for (int code = kFirstTableCode; code <= kLastTableCode; ++code) {
-    EXPECT_EQ(CheckScreenDef(set.Screen(code), set.Fields(code)), std::vector<std::string>{})
+    EXPECT_EQ(CheckScreenDef(set.Screen(code), set.Fields(code), set.Columns(code)),
+              std::vector<std::string>{})
         << "screen " << code;
+  }
+}
+
+// The column line must give every field a value column of its own, begin with a column that
+// names the rows and keep the columns apart.
+TEST(ScreenDefinitionsTest, ColumnsThatBreakTheRules) {
+  const TableSet set = ReadTableSet(DefinitionTableText("screens"), true);
+  const std::vector<TableColumn> good = set.Columns(62);  // CH No., CH INH, LOCK-OUT
+  struct Case {
+    const char* what;
+    std::vector<TableColumn> columns;
+    const char* problem;
+  };
+  std::vector<TableColumn> noName(good.begin() + 1, good.end());
+  std::vector<TableColumn> fieldTwice = good;
+  fieldTwice[2].field = 0;
+  std::vector<TableColumn> overlap = good;
+  overlap[1].last = overlap[2].first;
+  std::vector<TableColumn> narrow = good;
+  narrow[1].last = narrow[1].first;  // the CH INH field lies right of it
+  const Case cases[] = {
+      {"no naming column", noName, "no column names the rows"},
+      {"one field twice", fieldTwice, "a field in no value column of its own"},
+      {"overlapping columns", overlap, "columns overlap"},
+      {"a field past its column", narrow, "field wider than its column"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> problems =
+        CheckScreenDef(set.Screen(62), set.Fields(62), c.columns);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), c.problem), problems.end()) << c.what;
   }
 }
 
