@@ -67,8 +67,10 @@ void WorkKeeper::MatchesRadio(const ProgramState& state, bool readFromRadio) {
 }
 
 void WorkKeeper::End(const ProgramState& state) {
-  if (!started_ || ended_) return;
+  if (ended_) return;
   ended_ = true;
+  for (const std::string& notice : state.notices) farewell_ += "sw7240: " + notice + "\n";
+  if (!started_) return;
   if (folder_ == nullptr || Saved(state.image)) return;
   const KeepResult kept =
       KeepImage(*folder_, KeptKind::kRecovery, state.currentFileName, state.image, Header(state));

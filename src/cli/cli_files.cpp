@@ -60,6 +60,8 @@ bool SaveCloneData(CliSession& session, const std::string& path) {
   ProgramState& state = session.state;
   const int result = WriteCloneFile(state, path, state.modelCode, state.modelVersion);
   state.lastError = 0;
+  for (const std::string& notice : state.notices) ReportError(session, notice);
+  state.notices.clear();
   if (result != 0) ReportError(session, path + ": " + ErrorMessage(session, result));
   return result == 0;
 }

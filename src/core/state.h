@@ -42,6 +42,9 @@ struct ProgramState {
   std::string currentFileName = "NONAME.QLX";
   std::array<bool, 26> driveAvailable{};  // A to Z
   ImageWatch* imageWatch = nullptr;       // keeps what was not saved; none in most tests
+  // What the user should hear of outside the screen, lines without "sw7240: ": said once the
+  // terminal is given back (the program) or at once (the command line).
+  std::vector<std::string> notices;
 
   Terminal& terminal() const { return *platform.terminal; }
   Clock& clock() const { return *platform.clock; }

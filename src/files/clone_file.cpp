@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "core/status.h"
+#include "files/history.h"
 #include "platform/terminal.h"
 
 namespace sw7240 {
@@ -190,9 +191,24 @@ int WriteCloneFile(ProgramState& state, const std::string& name, const std::stri
                    const std::string& modelVersion) {
   state.lastError = 0;
   ShowProgress(state, "Saving ...");
+  const std::string header = modelCode + modelVersion;
+  // Another program saved the file since we read or wrote it: its work goes into the
+  // history before our Save replaces it, as designed.
+  auto keepReplaced = [&state, &header](std::string_view file, std::string_view content) {
+    if (state.platform.stateFolder == nullptr) return;
+    const KeepResult kept =
+        KeepReplacedFile(*state.platform.stateFolder, file, content, state.image, header);
+    const std::string changed =
+        std::string(file) + " had changed on disk since it was read or written here";
+    if (!kept.path.empty()) {
+      state.notices.push_back(changed + "; what it held then is kept in " + kept.path);
+    } else if (!kept.problem.empty()) {
+      state.notices.push_back(changed + "; what it held then could not be kept: " + kept.problem);
+    }
+  };
   const int result =
       state.platform.files
-          ? state.files().ReplaceFile(name, CloneFileText(state.image, modelCode + modelVersion))
+          ? state.files().ReplaceFile(name, CloneFileText(state.image, header), keepReplaced)
           : kNoFileLayer;
   state.lastError = result;
   return result;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <random>
+
+#include "platform/temporary_files.h"
 
 namespace sw7240 {
 
@@ -21,6 +23,9 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Far beyond any clone data file: a replaced file larger than this is not kept.
+constexpr size_t kLargestKept = 1 << 20;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -171,6 +176,32 @@ int FollowLinks(std::string& path) {
     path = target;
   }
   return ELOOP;
+}
+
+// Gives the file open as `to` the extended attributes of the file at `from`, the ACL
+// (system.posix_acl_access) among them; what the process may not set is left out.
+void CopyExtendedAttributes(const std::string& from, int to) {
+  const ssize_t listed = listxattr(from.c_str(), nullptr, 0);
+  if (listed <= 0) return;
+  std::string names(static_cast<size_t>(listed), '\0');
+  const ssize_t got = listxattr(from.c_str(), names.data(), names.size());
+  if (got <= 0) return;
+  names.resize(static_cast<size_t>(got));
+  for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    const ssize_t size = getxattr(from.c_str(), name, nullptr, 0);
+    if (size < 0) continue;
+    std::string value(static_cast<size_t>(size), '\0');
+    const ssize_t read = getxattr(from.c_str(), name, value.data(), value.size());
+    if (read < 0) continue;
+    (void)fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0);
+  }
+}
+
+// Gives the new file the old one's owner and group: as root always; otherwise what the
+// system allows (the group, when the process is one of its members).
+void CopyOwner(const struct stat& old, int to) {
+  if (fchown(to, old.st_uid, old.st_gid) != 0) (void)fchown(to, static_cast<uid_t>(-1), old.st_gid);
 }
 
 // Writes a whole file directly (nul, devices): 0 or errno.
@@ -427,7 +458,7 @@ int DosFiles::ReadDirectory(std::vector<DosEntry>& entries) const {
   errno = 0;
   while (const dirent* e = readdir(d.get())) {
     const std::string_view name = e->d_name;
-    if (name == "." || (name == ".." && drive->cwd.empty())) continue;
+    if (name == "." || (name == ".." && drive->cwd.empty()) || IsTemporaryName(name)) continue;
     DosEntry entry;
     entry.name = name;
     struct stat st {};
@@ -468,8 +499,27 @@ int DosFiles::OpenForReading(std::string_view dosPath, FileDescriptor& fd) const
   if (!opened.IsOpen()) return ErrorNumber(errno);
   if (fstat(opened.Get(), &st) != 0) return ErrorNumber(errno);
   if (!resolved.isNul && !S_ISREG(st.st_mode)) return 75;  // replaced in between
+  if (!resolved.isNul) {
+    std::string target = resolved.posix;
+    Seen seen;
+    if (FollowLinks(target) == 0 && SeenOf(opened.Get(), seen)) Remember(target, seen);
+  }
   fd = std::move(opened);
   return 0;
+}
+
+bool DosFiles::SeenOf(int fd, Seen& seen) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  seen = Seen{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+              static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+              static_cast<int64_t>(st.st_mtim.tv_nsec)};
+  return true;
+}
+
+void DosFiles::Remember(const std::string& posix, const Seen& seen) const {
+  std::lock_guard<std::mutex> lock(seen_->mutex);
+  seen_->files[posix] = seen;
 }
 
 int DosFiles::ReadWholeFile(std::string_view dosPath, std::string& text, size_t limit) const {
@@ -510,57 +560,88 @@ int DosFiles::OpenDirect(std::string_view dosPath, bool readToo, FileDescriptor&
   return 0;
 }
 
-int DosFiles::ReplaceFile(std::string_view dosPath, std::string_view content) const {
+int DosFiles::ReplaceFile(std::string_view dosPath, std::string_view content,
+                          const KeepReplaced& keepReplaced) const {
   ResolvedPath resolved;
   if (int e = Resolve(dosPath, resolved)) return e;
   if (resolved.isNul) return ErrorNumber(WriteDirect(resolved.posix, content), ErrorKind::kDevice);
 
   std::string target = resolved.posix;
   if (int e = FollowLinks(target)) return ErrorNumber(e);
-  struct stat st {};
-  mode_t mode = 0;
-  bool keepMode = false;
-  if (stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return 75;
-    if (!S_ISREG(st.st_mode)) {
+  struct stat old {};
+  bool existed = false;
+  if (stat(target.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) return 75;
+    if (!S_ISREG(old.st_mode)) {
       return ErrorNumber(WriteDirect(target, content), ErrorKind::kDevice);
     }
     // rename() would replace a file we may not write; refuse as the file itself would.
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return ErrorNumber(errno);
-    mode = st.st_mode & 07777;
-    keepMode = true;
+    existed = true;
   } else if (errno != ENOENT) {
     return ErrorNumber(errno);
   }
 
   const size_t slash = target.rfind('/');
   const std::string dir = target.substr(0, slash + 1);
-  const std::string base = target.substr(slash + 1, 200);
-  std::random_device random;
+  const std::string base = target.substr(slash + 1);
+  FileDescriptor dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.IsOpen()) RemoveLeftovers(dirFd.Get());
+
+  // Made with the target's permission bits (the umask can only take bits away; fchmod below
+  // gives the rest), so that the content is never readable by more than the target's.
+  const mode_t mode = existed ? (old.st_mode & 07777) : 0666;
   std::string temporary;
   FileDescriptor fd;
   for (int attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
-    temporary = dir + "." + base + "." + std::to_string(random() % 1000000) + ".tmp";
-    fd = FileDescriptor(
-        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    temporary = dir + TemporaryName(base);
+    fd = FileDescriptor(open(temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW,
+                             mode & 0777));
     if (!fd.IsOpen() && errno != EEXIST) return OpenErrno(errno, false, true);
   }
   if (!fd.IsOpen()) return 75;
 
   int failure = WriteAll(fd.Get(), content);
-  if (!failure && keepMode && fchmod(fd.Get(), mode) != 0) failure = errno;
+  if (!failure && existed) {
+    CopyOwner(old, fd.Get());
+    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+    if (fchmod(fd.Get(), mode) != 0) failure = errno;
+    // After the mode: an ACL sets the group bits to its mask.
+    if (!failure) CopyExtendedAttributes(target, fd.Get());
+  }
   if (!failure && fsync(fd.Get()) != 0) failure = errno;
+  Seen written;
+  const bool known = !failure && SeenOf(fd.Get(), written);  // as it will be after the rename
   const int closeFailure = fd.Close();
   if (!failure) failure = closeFailure;
+  if (!failure && keepReplaced) KeepIfChanged(target, base, keepReplaced);
   if (!failure && rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
   if (failure) {
     unlink(temporary.c_str());
     return ErrorNumber(failure);
   }
+  if (known) Remember(target, written);
   // Make the rename itself durable; the new content is already in place either way.
-  FileDescriptor dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.IsOpen()) fsync(dirFd.Get());
   return 0;
+}
+
+void DosFiles::KeepIfChanged(const std::string& target, const std::string& base,
+                             const KeepReplaced& keepReplaced) const {
+  FileDescriptor fd(
+      open(target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  Seen now;
+  if (!fd.IsOpen() || !SeenOf(fd.Get(), now)) return;
+  {
+    std::lock_guard<std::mutex> lock(seen_->mutex);
+    const auto it = seen_->files.find(target);
+    // Never read or written here, or as it was then: nothing of anyone else's to keep.
+    if (it == seen_->files.end() || it->second == now) return;
+  }
+  std::string old;
+  if (ReadToEnd(fd, old, kLargestKept) != 0 || old.size() > kLargestKept) return;
+  keepReplaced(base, old);
 }
 
 DosFiles MakeProcessDosFiles(const char* driveSetting) {

@@ -20,6 +20,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +104,8 @@ class DosFiles {
   // missing), 76 (a directory on the way missing), 70 (a directory on the way unreadable).
   int Resolve(std::string_view dosPath, ResolvedPath& out) const;
   // Every entry of the current directory of the current drive in the order the file system
-  // gives them, without "." and with ".." except at a drive root.
+  // gives them, without "." and with ".." except at a drive root, nor the temporary files of
+  // saves (in progress, or left by one that was killed).
   int ReadDirectory(std::vector<DosEntry>& entries) const;
   // Opens a regular file (or nul) for reading, never blocking: 0, 53, 76, 75 (a directory,
   // FIFO, terminal or device), or the mapped error.
@@ -111,11 +116,20 @@ class DosFiles {
   // and writing. No replacement on the side: for devices and probes. The open never waits;
   // a device stays non-blocking.
   int OpenDirect(std::string_view dosPath, bool readToo, FileDescriptor& fd) const;
+  // What a replaced file held, when it had changed on disk since this layer last read or
+  // wrote it (another program saved it meanwhile): its name without folders, and its content.
+  using KeepReplaced = std::function<void(std::string_view name, std::string_view content)>;
   // Replaces a file's content as a whole, never leaving it half written: a new file beside
-  // the target is written, flushed and renamed over it. A symbolic link stays and its target
-  // is replaced; permission bits are kept; a target that is not writable is refused with 70;
-  // nul and devices are written directly. On failure the old file stays as it was.
-  int ReplaceFile(std::string_view dosPath, std::string_view content) const;
+  // the target (temporary_files.h), made with the target's permission bits from the start,
+  // is written, given the target's owner and group where the process may (root always),
+  // its extended attributes and ACL, flushed and renamed over it. A symbolic link stays and
+  // its target is replaced; a target that is not writable is refused with 70; nul and devices
+  // are written directly. Other hard links of the target keep the old content. Temporary files
+  // that killed saves left in that folder go first. On failure the old file stays as it was.
+  // keepReplaced, if given, hears of a target that changed since it was last read or written
+  // here, just before it is replaced.
+  int ReplaceFile(std::string_view dosPath, std::string_view content,
+                  const KeepReplaced& keepReplaced = {}) const;
 
  private:
   struct Drive {
@@ -128,9 +142,25 @@ class DosFiles {
   int Walk(std::string_view path, ResolvedPath& out, std::vector<std::string>& names) const;
   std::string PosixOf(const Drive& drive, const std::vector<std::string>& names) const;
 
+  // What a regular file looked like when this layer last read or wrote it, by its path.
+  struct Seen {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  struct SeenFiles {
+    std::mutex mutex;
+    std::map<std::string, Seen> files;
+  };
+  static bool SeenOf(int fd, Seen& seen);
+  void Remember(const std::string& posix, const Seen& seen) const;
+  void KeepIfChanged(const std::string& target, const std::string& base,
+                     const KeepReplaced& keepReplaced) const;
+
   Drive drives_[26];
   char current_ = 'C';
   std::vector<std::string> ignored_;
+  std::unique_ptr<SeenFiles> seen_ = std::make_unique<SeenFiles>();
 };
 
 // Appends what is left of an open file to text: 0 at its end, or the mapped error. Stops once

@@ -158,8 +158,10 @@ std::string Below(const char* base, std::string_view names) {
   return path + std::string(names);
 }
 
+// By the time in the name, then, within its second, by the time the copy was made.
 bool OlderFirst(const KeptCopy& a, const KeptCopy& b) {
   if (a.unixSeconds != b.unixSeconds) return a.unixSeconds < b.unixSeconds;
+  if (a.madeNanoseconds != b.madeNanoseconds) return a.madeNanoseconds < b.madeNanoseconds;
   if (a.sequence != b.sequence) return a.sequence < b.sequence;
   return a.name < b.name;
 }
@@ -176,7 +178,13 @@ std::vector<KeptCopy> CopiesIn(int dirFd) {
   }
   while (const dirent* entry = readdir(dir)) {
     KeptCopy copy;
-    if (ParseCopyName(entry->d_name, copy)) copies.push_back(std::move(copy));
+    if (!ParseCopyName(entry->d_name, copy)) continue;
+    struct stat st {};
+    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      copy.madeNanoseconds =
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    copies.push_back(std::move(copy));
   }
   closedir(dir);
   return copies;

@@ -48,6 +48,7 @@ struct KeptCopy {
   std::string source;  // as in the name: "ttyUSB0", "BOAT.QLX"; "-" for none
   std::string dscId;   // as in the name: "0123456789", "OFF"; "-" when unknown
   int sequence = 1;
+  int64_t madeNanoseconds = 0;  // when the file was written, to order copies of one second
 };
 
 struct KeepResult {

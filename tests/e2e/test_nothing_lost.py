@@ -7,7 +7,9 @@ SIGSEGV; one line on standard error names it. Nothing is kept when nothing was e
 edit was undone or saved, or after a Clone In. A state folder that is a file, cannot be made, is
 a symbolic link, is read-only or full keeps nothing and says why, and the program ends as
 always. Two programs ending at once keep a copy each. Every Clone In and Clone Out on the screen
-goes into the history, which --history lists."""
+goes into the history, which --history lists. A Save keeps the file's owner, mode, ACL
+(setfacl, getfacl) and extended attributes (setfattr, getfattr); when another program saved the
+file in the meantime, what it held goes into the history first."""
 import argparse
 import os
 import shutil
@@ -246,6 +248,58 @@ def history_of_the_screen(server, work):
         second.stop()
 
 
+def tool_output(*words):
+    return subprocess.run(list(words), capture_output=True, text=True).stdout
+
+
+def save_keeps_the_file(server, work, expected):
+    folder = new_folder(work, "save")
+    state = os.path.join(folder, "state")
+    boat = os.path.join(folder, "BOAT.QLX")
+    os.chmod(boat, 0o640)
+    if os.geteuid() == 0:
+        os.chown(boat, 65534, 65534)
+    acl = shutil.which("setfacl") is not None
+    attributes = shutil.which("setfattr") is not None
+    if acl:
+        subprocess.run(["setfacl", "-m", "u:daemon:rw-", boat], check=True)
+    if attributes:
+        subprocess.run(["setfattr", "-n", "user.vessel", "-v", "Albatross", boat], check=True)
+    if not (acl and attributes):
+        print("skipped the ACL or the extended attributes: no setfacl or setfattr here")
+    before = (os.stat(boat), tool_output("getfacl", "-n", boat) if acl else "",
+              tool_output("getfattr", "-d", boat) if attributes else "")
+    pane = start(server, folder, state)
+    edit(pane)
+    # Another program saves the file in place meanwhile (owner and attributes stay).
+    theirs = read(os.path.join(source, "tests/tables/pattern.qlx"))
+    with open(boat, "r+b") as f:
+        f.write(theirs)
+        f.truncate()
+    open_menu(pane, "f", " Save ")
+    press(pane, "s", shows("FILE: BOAT.QLX"), "the Save dialog")
+    pane.keys("Enter")
+    pane.wait_for(lambda rows: read(boat) == expected and "Saving" not in rows[24], "the Save")
+    after = (os.stat(boat), tool_output("getfacl", "-n", boat) if acl else "",
+             tool_output("getfattr", "-d", boat) if attributes else "")
+    check(before[0].st_ino != after[0].st_ino, "Save: the file was written in place")
+    check((after[0].st_uid, after[0].st_gid, after[0].st_mode) ==
+          (before[0].st_uid, before[0].st_gid, before[0].st_mode),
+          "Save: owner, group or mode changed: %r -> %r" % (before[0], after[0]))
+    check(after[1] == before[1], "Save: the ACL changed:\n%s\n->\n%s" % (before[1], after[1]))
+    check(after[2] == before[2], "Save: the extended attributes changed: %r -> %r" % (before[2], after[2]))
+    kept = copies(state)
+    check(len(kept) == 1 and "_replaced_BOAT.QLX_" in kept[0], "Save over a changed file kept %r" % kept)
+    if kept:
+        check(read(os.path.join(state, kept[0])) == theirs, "the replaced file's copy differs")
+    quit_program(pane)
+    ended(pane, "Save over a changed file", 0)
+    lines = said(pane)
+    check(len(lines) == 1 and "BOAT.QLX had changed on disk" in lines[0]
+          and bool(kept) and lines[0].endswith(os.path.join(state, kept[0])),
+          "Save over a changed file: standard error says %r" % lines)
+
+
 class Simulator:
     def __init__(self, *options):
         self.proc = subprocess.Popen([simulator, "--speed", "0", *options], stdout=subprocess.PIPE,
@@ -300,6 +354,7 @@ with TmuxServer() as server:
                          lambda: nothing_to_keep(server, work),
                          lambda: bad_folders(server, work, disk),
                          lambda: two_at_once(server, work, expected),
+                         lambda: save_keeps_the_file(server, work, expected),
                          lambda: history_of_the_screen(server, work)):
             try:
                 scenario()

@@ -6,16 +6,20 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "base/definition_data.h"
+#include "platform/state_folder.h"
 #include "support/fakes.h"
+#include "support/leftovers.h"
 #include "support/temp_dir.h"
 
 namespace sw7240 {
@@ -252,6 +256,94 @@ TEST_F(CloneFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
   ASSERT_EQ(symlink("real/new.qlx", (temp / "dangling.qlx").c_str()), 0);
   EXPECT_EQ(Save("dangling.qlx"), 0);  // the link's target is created
   EXPECT_EQ(temp.Read("real/new.qlx"), CloneFileText(InFile(), "14280001"));
+}
+
+TEST_F(CloneFileTest, SaveKeepsOwnerModeAttributesAndOtherLinks) {
+  temp.Write("boat.qlx", "old");
+  const std::string boat = temp / "boat.qlx";
+  ASSERT_EQ(chmod(boat.c_str(), 0604), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(boat.c_str(), 65534, 65534), 0);
+  }
+  const bool attributes = setxattr(boat.c_str(), "user.vessel", "Albatross", 9, 0) == 0;
+  ASSERT_EQ(link(boat.c_str(), (temp / "other-name.qlx").c_str()), 0);
+
+  // A set-group-ID bit survives too: the owner is given before the mode.
+  ASSERT_EQ(chmod(boat.c_str(), 02604), 0);
+  EXPECT_EQ(Save("BOAT.QLX"), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(boat.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 02604u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  if (attributes) {
+    char value[32] = {};
+    EXPECT_EQ(getxattr(boat.c_str(), "user.vessel", value, sizeof value), 9);
+    EXPECT_STREQ(value, "Albatross");
+  }
+  EXPECT_EQ(temp.Read("boat.qlx"), CloneFileText(Before(), "14280001"));
+  EXPECT_EQ(temp.Read("other-name.qlx"), "old");  // the other link keeps the old content
+  EXPECT_EQ(st.st_nlink, 1u);
+}
+
+TEST_F(CloneFileTest, SaveOverAFileChangedOnDiskKeepsWhatItHeld) {
+  const std::string state = temp / "state";
+  StateFolder folder(
+      [&state](const char* name) {
+        return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
+      },
+      h.clock);
+  h.state.platform.stateFolder = &folder;
+  auto kept = [&] { return folder.List(); };
+  const std::string ours = CloneFileText(Before(), "14280001");
+  const std::string theirs = CloneFileText(InFile(), "14280001");
+  temp.Write("boat.qlx", ours);
+  ASSERT_EQ(Load("boat.qlx"), 0);
+  ASSERT_EQ(Save("boat.qlx"), 0);  // unchanged since read: nothing to keep
+  EXPECT_TRUE(kept().empty());
+
+  // Another program saves it the usual way (a new file renamed over it), then ours saves.
+  temp.Write("new.tmp", theirs);
+  ASSERT_EQ(rename((temp / "new.tmp").c_str(), (temp / "boat.qlx").c_str()), 0);
+  ASSERT_EQ(Save("boat.qlx"), 0);
+  ASSERT_EQ(kept().size(), 1u);
+  EXPECT_EQ(kept()[0].kind, "replaced");
+  EXPECT_EQ(kept()[0].source, "boat.qlx");
+  EXPECT_EQ(temp.Read("state/" + kept()[0].name), theirs);
+  EXPECT_EQ(temp.Read("boat.qlx"), ours);
+  EXPECT_EQ(h.state.notices,
+            std::vector<std::string>{"boat.qlx had changed on disk since it was read or written "
+                                     "here; what it held then is kept in " +
+                                     kept()[0].path});
+  ASSERT_EQ(Save("boat.qlx"), 0);  // ours since: nothing more
+  EXPECT_EQ(kept().size(), 1u);
+
+  // Written in place (the same file, a later time), and a file never read or written here.
+  { std::ofstream(temp / "boat.qlx", std::ios::binary | std::ios::trunc) << "scribbled"; }
+  struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (temp / "boat.qlx").c_str(), later, 0), 0);
+  ASSERT_EQ(Save("boat.qlx"), 0);
+  ASSERT_EQ(kept().size(), 2u);
+  EXPECT_EQ(temp.Read("state/" + kept()[0].name), "scribbled");
+  EXPECT_EQ(kept()[0].dscId, "-");  // no clone data file
+  temp.Write("never-read.qlx", theirs);
+  ASSERT_EQ(Save("never-read.qlx"), 0);
+  EXPECT_EQ(kept().size(), 2u);
+}
+
+TEST_F(CloneFileTest, SaveRemovesLeftoversOfKilledSavesWhichNoListShows) {
+  const std::string gone = test::TemporaryNameOf("boat.qlx", test::GoneProcess());
+  const std::string living = test::TemporaryNameOf("boat.qlx", getppid());
+  temp.Write(gone, "half a save");
+  temp.Write(living, "a save under way");
+  std::vector<DosEntry> entries;
+  ASSERT_EQ(h.state.files().ReadDirectory(entries), 0);
+  EXPECT_TRUE(entries.empty());
+  ASSERT_EQ(Save("boat.qlx"), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{living, "boat.qlx"}));
 }
 
 TEST_F(CloneFileTest, FailedSaveLeavesTheOldFile) {

@@ -13,6 +13,7 @@
 
 #include "platform/temporary_files.h"
 #include "support/fakes.h"
+#include "support/leftovers.h"
 #include "support/temp_dir.h"
 
 namespace sw7240 {
@@ -152,9 +153,11 @@ TEST(StateFolderTest, KeepsCopiesThatNeverReplaceOneAnother) {
   folder.Keep(KeptKind::kToRadio, "/dev/ttyS1", "0123456789", "D");
   const std::vector<KeptCopy> listed = folder.List();
   ASSERT_EQ(listed.size(), 5u);
-  EXPECT_EQ(listed[0].kind, "to-radio");  // newest first
+  // Newest first, within a second by when each was written.
+  EXPECT_EQ(listed[0].kind, "to-radio");
   EXPECT_EQ(listed[1].path, third.path);
-  EXPECT_EQ(listed[2].path, second.path);
+  EXPECT_EQ(listed[2].name, "20240501T143005Z_recovery_BOAT.QLX_OFF.QLX");
+  EXPECT_EQ(listed[3].path, second.path);
   EXPECT_EQ(listed[4].path, first.path);
   for (const std::string& name : Names(path)) EXPECT_FALSE(IsTemporaryName(name)) << name;
 }
@@ -303,33 +306,21 @@ TEST(TemporaryFilesTest, LeftoversOfGoneProcessesGoOthersStay) {
   const std::string mine = TemporaryName("BOAT.QLX");
   EXPECT_TRUE(IsTemporaryName(mine));
   EXPECT_EQ(mine.rfind(".BOAT.QLX.sw7240.", 0), 0u);
-  // The name of a process that is gone: a child that has been waited for.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  std::string gone = mine;
-  const std::string self = "." + std::to_string(getpid()) + ".";
-  gone.replace(gone.find(self), self.size(), "." + std::to_string(child) + ".");
+  const std::string gone = test::TemporaryNameOf("BOAT.QLX", test::GoneProcess());
   std::string otherHost = gone;
-  otherHost.replace(otherHost.find(".sw7240.") + 8, 0, "elsewhere");
-  const std::string parent = "." + std::to_string(getppid()) + ".";
-  std::string living = gone;
-  living.replace(living.find("." + std::to_string(child) + "."), std::to_string(child).size() + 2,
-                 parent);
-  for (const std::string& name :
-       {mine, gone, otherHost, living, std::string(".BOAT.QLX.123.tmp")}) {
-    temp.Write(name, "x");
-  }
+  otherHost.insert(otherHost.find(".sw7240.") + 8, "elsewhere");
+  const std::string living = test::TemporaryNameOf("BOAT.QLX", getppid());
+  const std::string plain = ".BOAT.QLX.123.tmp";  // not of this form: nobody's to remove
+  for (const std::string& name : {mine, gone, otherHost, living, plain}) temp.Write(name, "x");
   const int dirFd = open(temp.path().c_str(), O_RDONLY | O_DIRECTORY);
   RemoveLeftovers(dirFd);
   close(dirFd);
   const std::vector<std::string> left = Names(temp.path());
   EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
-  for (const std::string& name : {mine, otherHost, living, std::string(".BOAT.QLX.123.tmp")}) {
+  for (const std::string& name : {mine, otherHost, living, plain}) {
     EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
   }
-  EXPECT_FALSE(IsTemporaryName(".BOAT.QLX.123.tmp"));
+  EXPECT_FALSE(IsTemporaryName(plain));
   EXPECT_FALSE(IsTemporaryName("BOAT.QLX"));
 }
 
