@@ -1,9 +1,10 @@
-// Any bytes from the keyboard, at any pace: the decoder gives only whole DOS keys.
+// Any bytes from the keyboard, at any pace: the decoder gives only whole DOS keys and pastes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "base/key_decoder.h"
+#include "base/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sw7240::KeyDecoder decoder;
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (std::optional<std::string> key = decoder.Next()) {
       const bool plain = key->size() == 1 && (*key)[0] != '\0';
       const bool extended = key->size() == 2 && (*key)[0] == '\0';
-      if (!plain && !extended) std::abort();
+      const bool paste = sw7240::IsPaste(*key) && key->size() <= 2 + sw7240::KeyDecoder::kMaxPaste;
+      if (!plain && !extended && !paste) std::abort();
     }
   }
   return 0;

@@ -77,19 +77,21 @@ StartFile InterpretCommandLine(const std::string& commandLine) {
 }
 
 int64_t MeasureDelayLoops(Clock& clock) {
-  const double t0 = std::round(clock.TimeOfDaySeconds());
-  // Wait while the clock reads exactly t0; bounded so that a frozen clock cannot hang us.
-  for (int i = 0; i < 1000000 && clock.TimeOfDaySeconds() == t0; ++i) {
-  }
-  int64_t count = 0;
-  const double t1 = std::round(clock.TimeOfDaySeconds());
-  for (;;) {
-    const double now = clock.TimeOfDaySeconds();
-    if (std::fabs(now - t1) > 1.0) break;
+  // A short sample of clock readings, scaled to a second: what a second of reading the clock
+  // would count, without spending that second spinning before the first table.
+  constexpr int64_t kSample = 2048;
+  constexpr int64_t kLimit = int64_t{1} << 24;  // a clock that never moves cannot hang us
+  const double first = clock.TimeOfDaySeconds();
+  double last = first;
+  int64_t count = 1;
+  while (count < kSample || (last == first && count < kLimit)) {
+    last = clock.TimeOfDaySeconds();
     ++count;
-    if (count >= (int64_t{1} << 40)) break;
   }
-  return count;
+  double elapsed = last - first;
+  if (elapsed < 0) elapsed += 86400.0;  // the time of day passed midnight
+  if (elapsed <= 0) return count;
+  return std::llround(static_cast<double>(count - 1) / elapsed);
 }
 
 void CreateMemoryImage(ProgramState& state) {

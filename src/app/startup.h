@@ -17,8 +17,8 @@ struct StartFile {
 };
 StartFile InterpretCommandLine(const std::string& commandLine);
 
-// Number of clock readings made until the clock moves more than a second away from a whole
-// second; scales the timed waits of the clone transfer.
+// DelayLoopsPerSecond: how many times a second this machine reads the time of day, from a
+// sample of a few thousand readings (well under a millisecond here).
 int64_t MeasureDelayLoops(Clock& clock);
 
 // The definition data as start-up reads it, for the program and the command line: the memory

@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kMaxParams = 32;
+constexpr std::string_view kPasteStart = "200";
+constexpr std::string_view kPasteEnd = "\x1B[201~";
 
 // The key tables read best one case to a line.
 // clang-format off
@@ -72,9 +74,19 @@ std::optional<std::string> MapCsi(std::string_view params, uint8_t final) {
     if (auto key = RxvtArrow(final)) return key;
   }
   switch (final) {
-    case 'P': case 'Q': case 'R': case 'S':
-      // xterm's F1-F4 with modifiers: ESC [ 1 ; m P.
+    case 'P':
+      // st's Delete outside keypad-transmit mode; xterm's F1 with modifiers: ESC [ 1 ; m P.
+      if (n == -1) return std::string(KeyDelete);
+      if (n == 1) return FunctionKey(1);
+      return std::nullopt;
+    case 'Q': case 'R': case 'S':
+      // xterm's F2-F4 with modifiers: ESC [ 1 ; m Q.
       if (n == -1 || n == 1) return FunctionKey(final - 'P' + 1);
+      return std::nullopt;
+    case 'h': case 'l':
+      // st's Insert and Shift+Insert outside keypad-transmit mode (the codes that set and
+      // reset insert mode).
+      if (params == "4") return std::string(KeyInsert);
       return std::nullopt;
     case 'Z': return std::string(KeyShiftTab);
     case '~': case '^': case '$': case '@': return NumberedKey(n);
@@ -94,6 +106,13 @@ std::optional<std::string> MapSs3(uint8_t final) {
 }
 
 // clang-format on
+
+// A decoded character that is a real code point written in the fewest bytes.
+bool IsShortestUtf8(char32_t codePoint, int length) {
+  static constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  return codePoint >= kShortest[length] && codePoint <= 0x10FFFF &&
+         (codePoint < 0xD800 || codePoint > 0xDFFF);
+}
 
 bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsParameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
@@ -134,6 +153,9 @@ void KeyDecoder::Add(uint8_t byte, int64_t nowMs) {
     case State::kUtf8:
       Utf8(byte);
       break;
+    case State::kPaste:
+      Paste(byte);
+      break;
   }
 }
 
@@ -155,6 +177,8 @@ std::optional<int64_t> KeyDecoder::Deadline() const {
       return std::nullopt;
     case State::kEscape:
       return lastByteMs_ + kLoneEscapeMs;
+    case State::kPaste:
+      return lastByteMs_ + kPasteQuietMs;
     default:
       return lastByteMs_ + kUnfinishedMs;
   }
@@ -165,6 +189,8 @@ void KeyDecoder::Ground(uint8_t byte) {
     state_ = State::kEscape;
   } else if (byte == 0x7F) {
     Emit(std::string(KeyBackspace));
+  } else if (byte == '\n') {
+    Emit(std::string(KeyEnter));
   } else if (byte == 0) {
     Emit(std::string(KeyCtrlAt));
   } else if (byte < 0x80) {
@@ -217,6 +243,9 @@ void KeyDecoder::Csi(uint8_t byte) {
     } else {
       overflow_ = true;
     }
+  } else if (byte == '~' && !overflow_ && params_ == kPasteStart) {
+    Reset();
+    state_ = State::kPaste;
   } else if (IsFinal(byte)) {
     if (!overflow_) {
       if (auto key = MapCsi(params_, byte)) Emit(*key);
@@ -226,6 +255,46 @@ void KeyDecoder::Csi(uint8_t byte) {
     Reset();
     Ground(byte);
   }
+}
+
+void KeyDecoder::Paste(uint8_t byte) {
+  // Past the limit only the tail is kept, to see the end mark in.
+  if (pasted_.size() >= kMaxPaste + kPasteEnd.size()) {
+    pasted_.erase(kMaxPaste, 1);
+  }
+  pasted_.push_back(static_cast<char>(byte));
+  if (pasted_.ends_with(kPasteEnd)) {
+    pasted_.resize(pasted_.size() - kPasteEnd.size());
+    EndPaste();
+  }
+}
+
+void KeyDecoder::EndPaste() {
+  std::string text(KeyPastePrefix);
+  const std::string_view raw = std::string_view(pasted_).substr(0, kMaxPaste);
+  // The same UTF-8 rules as for typed characters; what code page 437 cannot show is left out.
+  for (size_t i = 0; i < raw.size();) {
+    const auto lead = static_cast<uint8_t>(raw[i++]);
+    if (lead < 0x80) {
+      text.push_back(static_cast<char>(lead));
+      continue;
+    }
+    if (lead < 0xC2 || lead > 0xF4) continue;
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t codePoint = lead & (0x7F >> length);
+    int k = 1;
+    for (; k < length && i < raw.size(); ++k, ++i) {
+      const auto next = static_cast<uint8_t>(raw[i]);
+      if (next < 0x80 || next > 0xBF) break;  // broken: the byte starts afresh
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (k < length || !IsShortestUtf8(codePoint, length)) continue;
+    if (const std::optional<uint8_t> ch = Cp437FromUnicode(codePoint)) {
+      text.push_back(static_cast<char>(*ch));
+    }
+  }
+  Reset();
+  Emit(std::move(text));
 }
 
 void KeyDecoder::Ss3(uint8_t byte) {
@@ -252,16 +321,16 @@ void KeyDecoder::Utf8(uint8_t byte) {
   }
   codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
   if (--remaining_ > 0) return;
-  static constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool valid = codePoint_ >= kShortest[utf8Length_] && codePoint_ <= 0x10FFFF &&
-                     (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
-  const std::optional<uint8_t> ch = valid ? Cp437FromUnicode(codePoint_) : std::nullopt;
+  const std::optional<uint8_t> ch =
+      IsShortestUtf8(codePoint_, utf8Length_) ? Cp437FromUnicode(codePoint_) : std::nullopt;
   if (ch) Emit(std::string(1, static_cast<char>(*ch)));
   Reset();
 }
 
 void KeyDecoder::Settle() {
-  if (state_ == State::kEscape) {
+  if (state_ == State::kPaste) {
+    EndPaste();  // the end mark never came: the paste is what arrived
+  } else if (state_ == State::kEscape) {
     const bool twice = doubleEscape_;
     Reset();
     Emit(std::string(KeyEsc));
@@ -286,6 +355,7 @@ void KeyDecoder::Reset() {
   doubleEscape_ = false;
   altHeld_ = false;
   remaining_ = 0;
+  pasted_.clear();
 }
 
 }  // namespace sw7240

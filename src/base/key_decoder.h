@@ -12,9 +12,16 @@
 // non-ASCII characters that code page 437 cannot show. Non-ASCII characters that it can
 // show (é, ü, £, ...) come out as their code page 437 byte.
 //
-// Other mappings: 127 (the usual Backspace) gives 8; byte 0 (Ctrl+Space) gives "\0\x03"
-// as on DOS; Shift+Tab gives "\0\x0F"; F11 and F12 give "\0\x85" and "\0\x86"; the
-// keypad in application mode gives its digits, operators and Enter (13).
+// Other mappings: 127 (the usual Backspace) gives 8; LF (keypad Enter in some terminals)
+// gives Enter (13); byte 0 (Ctrl+Space) gives "\0\x03" as on DOS; Shift+Tab gives
+// "\0\x0F"; F11 and F12 give "\0\x85" and "\0\x86"; the keypad in application mode gives
+// its digits, operators and Enter (13); st's ESC [ P and ESC [ 4 h (outside keypad-transmit
+// mode) give Delete and Insert.
+//
+// A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) comes out as one key: KeyPastePrefix and
+// the text in code page 437 (keys.h). A paste whose end mark does not come within
+// kPasteQuietMs of its last byte ends there with what came; text beyond kMaxPaste bytes is
+// left out.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +37,10 @@ class KeyDecoder {
   static constexpr int64_t kLoneEscapeMs = 25;
   // A sequence or character begun but not finished is dropped after this long.
   static constexpr int64_t kUnfinishedMs = 100;
+  // A paste whose terminal went quiet before its end mark.
+  static constexpr int64_t kPasteQuietMs = 500;
+  // More text than any entry of the program takes.
+  static constexpr size_t kMaxPaste = 4096;
 
   // Feeds one byte that arrived at nowMs (milliseconds on any clock that never goes back).
   void Add(uint8_t byte, int64_t nowMs);
@@ -42,13 +53,15 @@ class KeyDecoder {
   std::optional<int64_t> Deadline() const;
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kMouse, kUtf8 };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kMouse, kUtf8, kPaste };
 
   void Ground(uint8_t byte);
   void Escape(uint8_t byte);
   void Csi(uint8_t byte);
   void Ss3(uint8_t byte);
   void Utf8(uint8_t byte);
+  void Paste(uint8_t byte);
+  void EndPaste();
   // Settles what is held as if its time were up.
   void Settle();
   void Emit(std::string key);
@@ -63,6 +76,7 @@ class KeyDecoder {
   int utf8Length_ = 0;
   char32_t codePoint_ = 0;
   int64_t lastByteMs_ = 0;
+  std::string pasted_;  // the raw bytes of the paste being read
   std::deque<std::string> keys_;
 };
 

@@ -38,6 +38,15 @@ inline constexpr std::string_view KeyShiftTab = "\0\x0F"sv;
 inline constexpr std::string_view KeyF11 = "\0\x85"sv;
 inline constexpr std::string_view KeyF12 = "\0\x86"sv;
 
+// A paste (bracketed paste from the terminal): this prefix, then the pasted text in code
+// page 437. No key compares equal to it, so wherever a paste means nothing it is dropped whole;
+// the entries take its text as typed.
+inline constexpr std::string_view KeyPastePrefix = "\0\xFF"sv;
+inline bool IsPaste(std::string_view key) { return key.starts_with(KeyPastePrefix); }
+inline std::string_view PastedText(std::string_view key) {
+  return IsPaste(key) ? key.substr(KeyPastePrefix.size()) : std::string_view();
+}
+
 // F1 to F10: scan codes 59 to 68.
 inline std::string FunctionKey(int n) { return std::string(1, '\0') + static_cast<char>(58 + n); }
 

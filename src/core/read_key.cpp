@@ -11,8 +11,8 @@ std::string ReadKey(ProgramState& state) {
   terminal.Present(state.screen);
   // Keys typed ahead are lost, but not a Ctrl+C among them: the user asked to end, and a raw
   // terminal sends no signal for it.
-  while (std::optional<std::string> ahead = terminal.ReadKey(0)) {
-    if (*ahead == KeyCtrlC) throw EndProgram{0};
+  for (const std::string& ahead : terminal.TakeTypedAhead()) {
+    if (ahead == KeyCtrlC) throw EndProgram{0};
   }
   for (;;) {
     std::optional<std::string> key = terminal.ReadKey(-1);

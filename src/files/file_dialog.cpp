@@ -241,11 +241,14 @@ int SelectFile(ProgramState& state, std::string& name) {
     screen.MoveCursor(kNameRow, kNameColumn + std::min(static_cast<int>(text.size()), kNameWidth));
     cursorShape();
     key = ReadKey(state);
-    // A typed character replaces the offered default name.
+    // A typed character replaces the offered default name, and so does a paste.
     if (key.size() == 1 && key[0] >= ' ' && key[0] <= 'z') {
       text = key;
       cursor = 2;
       key.clear();
+    } else if (IsPaste(key)) {
+      text.clear();
+      cursor = 1;
     }
   }
 

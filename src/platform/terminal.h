@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/screen.h"
 
@@ -27,6 +28,14 @@ class Terminal {
   // Waits up to timeoutMs (negative: for ever) for one key; nullopt when none came.
   // Sleeps in the kernel while waiting. Throws EndProgram when the terminal is gone.
   virtual std::optional<std::string> ReadKey(int timeoutMs) = 0;
+  // Every key that has arrived and not been read yet, for discarding keys typed ahead. What
+  // the decoder still holds (a lone Esc, the rest of a sequence on its way) is waited for
+  // until it is settled, so that nothing typed ahead comes out later.
+  virtual std::vector<std::string> TakeTypedAhead() {
+    std::vector<std::string> keys;
+    while (std::optional<std::string> key = ReadKey(0)) keys.push_back(std::move(*key));
+    return keys;
+  }
   // At least 16 colours and a locale that shows the box-drawing characters.
   virtual bool SupportsColor() const = 0;
   // A descriptor that becomes readable when a key may be waiting, or -1.

@@ -331,6 +331,19 @@ std::optional<std::string> TtyTerminal::ReadKey(int timeoutMs) {
   }
 }
 
+std::vector<std::string> TtyTerminal::TakeTypedAhead() {
+  std::vector<std::string> keys;
+  for (;;) {
+    const int64_t now = clock_.MonotonicMilliseconds();
+    decoder_.Timeout(now);
+    while (std::optional<std::string> key = decoder_.Next()) keys.push_back(std::move(*key));
+    const std::optional<int64_t> deadline = decoder_.Deadline();
+    const int64_t settle = deadline ? std::max<int64_t>(0, *deadline - now) : 0;
+    // Nothing more waiting and nothing held: all that was typed ahead is taken.
+    if (!Wait(static_cast<int>(std::min<int64_t>(settle, INT_MAX))) && !deadline) return keys;
+  }
+}
+
 bool TtyTerminal::Wait(int timeoutMs) {
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {signals_->Descriptor(), POLLIN, 0}};
   const int n = poll(fds, 2, timeoutMs);

@@ -41,6 +41,7 @@ class TtyTerminal final : public Terminal {
 
   void Present(const VirtualScreen& screen) override;
   std::optional<std::string> ReadKey(int timeoutMs) override;
+  std::vector<std::string> TakeTypedAhead() override;
   bool SupportsColor() const override;
   int InputDescriptor() const override { return inFd_; }
   void Suspend() override;

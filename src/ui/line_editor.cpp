@@ -35,6 +35,12 @@ std::string OptionAt(const std::string& options, int position, size_t width) {
   return option;
 }
 
+// The view leaves the cursor on its left edge only at the start of the text: with characters
+// before the cursor, as many of them as the field holds come into view.
+void ShowWhatIsBeforeTheCursor(int cursor, int visibleWidth, int& scroll) {
+  if (cursor == scroll && scroll > 1) scroll = std::max(1, cursor - visibleWidth + 1);
+}
+
 void RemoveAt(std::string& text, int cursor) {
   const auto i = static_cast<size_t>(cursor - 1);
   if (i >= text.size()) return;
@@ -48,7 +54,7 @@ std::string EditLine(ProgramState& state, std::string& text, int maxLength, int 
                      int& cursor, int& scroll, std::string& key, const std::string& allowed) {
   std::string pending;
   if (!key.empty()) {
-    if (!IsEditingKey(key) && !IsAllowed(key, allowed)) return key;
+    if (!IsEditingKey(key) && !IsAllowed(key, allowed) && !IsPaste(key)) return key;
     pending = key;
   }
   VirtualScreen& screen = state.screen;
@@ -64,7 +70,28 @@ std::string EditLine(ProgramState& state, std::string& text, int maxLength, int 
   const size_t shown =
       static_cast<size_t>(std::clamp(kScreenColumns - column + 1, 0, visibleWidth));
 
+  // One typed character: overwritten or inserted at the cursor, which moves on.
+  auto type = [&](char c) {
+    const auto i = static_cast<size_t>(cursor - 1);
+    if (state.tables.overwriteMode) {
+      text[i] = c;
+    } else {
+      text.insert(i, 1, c);
+      text.pop_back();
+    }
+    ++cursor;
+  };
+  // Keeps the cursor in view, by one step at most.
+  auto follow = [&] {
+    if (cursor < scroll) {
+      --scroll;
+    } else if (cursor > scroll + visibleWidth - 1 && cursor <= maxLength) {
+      ++scroll;
+    }
+  };
+
   for (;;) {
+    ShowWhatIsBeforeTheCursor(cursor, visibleWidth, scroll);
     screen.SetCursor(false);
     std::string view;
     for (int i = 0; i < visibleWidth; ++i) {
@@ -98,22 +125,21 @@ std::string EditLine(ProgramState& state, std::string& text, int maxLength, int 
     } else if (key == KeyRight || key == KeyCtrlD) {
       if (cursor <= maxLength) ++cursor;
     } else if (IsAllowed(key, allowed)) {
-      if (cursor <= maxLength) {
-        const auto i = static_cast<size_t>(cursor - 1);
-        if (state.tables.overwriteMode) {
-          text[i] = key[0];
-        } else {
-          text.insert(i, 1, key[0]);
-          text.pop_back();
-        }
-        ++cursor;
+      if (cursor <= maxLength) type(key[0]);
+    } else if (IsPaste(key)) {
+      // Pasted text is typed up to the first line end, while the field has room: the cursor
+      // within the text and, inserting, a blank at its end to push out. Characters the field
+      // does not take are left out.
+      for (const char c : PastedText(key)) {
+        if (c == '\r' || c == '\n') break;
+        if (cursor > maxLength || (!state.tables.overwriteMode && text.back() != ' ')) break;
+        if (!IsAllowed(std::string(1, c), allowed)) continue;
+        type(c);
+        follow();
       }
+      continue;
     }
-    if (cursor < scroll) {
-      --scroll;
-    } else if (cursor > scroll + visibleWidth - 1 && cursor <= maxLength) {
-      ++scroll;
-    }
+    follow();
   }
   screen.MoveCursor(row, column);
   screen.SetCursor(false);

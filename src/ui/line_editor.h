@@ -3,7 +3,8 @@
 // Both draw where the caller left the cursor, in the colour the caller set. The line editor
 // keeps its text exactly maxLength characters long, inserts or overwrites as the program-wide
 // OverwriteMode (state.tables.overwriteMode) says, and shows the mode by the cursor shape:
-// scan lines 1-15 overwriting, 6-15 inserting.
+// scan lines 1-15 overwriting, 6-15 inserting. A paste (keys.h) is typed into the line editor
+// as far as its first line end and the field's room go.
 #pragma once
 
 #include <string>
@@ -16,7 +17,8 @@ namespace sw7240 {
 // cursor, until Esc or Enter, which it returns (and leaves in key). `key` is the first key
 // to act on, or "" for none: a first key that is neither an editing key nor an allowed
 // character is returned at once with nothing drawn. A key is allowed when its upper-case
-// form is in `allowed`. cursor (1-based, 0 means 1) and scroll let a caller resume an edit.
+// form is in `allowed`. cursor (1-based, 0 means 1) and scroll let a caller resume an edit;
+// the view never leaves the cursor on the field's left edge while characters lie before it.
 // On return the cursor is back on the field's first column and hidden.
 std::string EditLine(ProgramState& state, std::string& text, int maxLength, int visibleWidth,
                      int& cursor, int& scroll, std::string& key, const std::string& allowed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/fakes.h"
 
 namespace sw7240 {
@@ -54,6 +56,48 @@ TEST(CalibrationTest, EndsOnAFakeClock) {
 TEST(CalibrationTest, EndsWhenTheClockPassesMidnight) {
   test::FakeClock clock(86399.7, 0.01);
   EXPECT_LT(MeasureDelayLoops(clock), 200);
+}
+
+// The time of day as a machine reads it: a million readings a second, on a clock that
+// wraps at midnight and, in the coarse case, moves only in steps.
+class ReadingClock final : public Clock {
+ public:
+  ReadingClock(double start, double resolution) : now_(start), resolution_(resolution) {}
+  double TimeOfDaySeconds() override {
+    ++readings;
+    now_ = std::fmod(now_ + 1e-6, 86400.0);
+    return resolution_ > 0 ? std::floor(now_ / resolution_) * resolution_ : now_;
+  }
+  int64_t MonotonicMilliseconds() override { return 0; }
+  void SleepMilliseconds(int64_t) override {}
+  int64_t UnixSeconds() override { return 0; }
+  int64_t readings = 0;
+
+ private:
+  double now_;
+  double resolution_;
+};
+
+TEST(CalibrationTest, ScalesAShortSampleToASecond) {
+  struct Case {
+    const char* what;
+    double start, resolution;
+    double low, high;
+    int64_t maxReadings;
+  };
+  const Case cases[] = {
+      {"fine clock", 1000.25, 0, 0.99e6, 1.01e6, 10000},
+      {"across midnight", 86399.999, 0, 0.99e6, 1.01e6, 10000},
+      // A clock of 1/18 second is read until it has moved once.
+      {"coarse clock", 1000.0, 1.0 / 18, 0.5e6, 1.5e6, 200000},
+  };
+  for (const Case& c : cases) {
+    ReadingClock clock(c.start, c.resolution);
+    const auto loops = static_cast<double>(MeasureDelayLoops(clock));
+    EXPECT_GT(loops, c.low) << c.what;
+    EXPECT_LT(loops, c.high) << c.what;
+    EXPECT_LE(clock.readings, c.maxReadings) << c.what;
+  }
 }
 
 TEST(StartUpTest, NoCommandLine) {

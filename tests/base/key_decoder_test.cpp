@@ -66,6 +66,7 @@ TEST(KeyDecoderTest, PlainBytes) {
       {"Az", {"A", "z"}},
       {"\r", {K(KeyEnter)}},
       {"\x7F", {K(KeyBackspace)}},
+      {"\n", {K(KeyEnter)}},  // keypad Enter in alacritty; no key of the program is Ctrl+J
       {"\x08", {K(KeyBackspace)}},
       {"\x03", {K(KeyCtrlC)}},
       {"\x13\x11\x18\x05\x04", {K(KeyCtrlS), "\x11", K(KeyCtrlX), K(KeyCtrlE), K(KeyCtrlD)}},
@@ -160,6 +161,55 @@ TEST(KeyDecoderTest, Rxvt) {
   });
 }
 
+// Outside keypad-transmit mode st sends codes of its own for Insert and Delete; inside it, the
+// xterm ones.
+TEST(KeyDecoderTest, St) {
+  ExpectTable("st", {
+      {"\x1B[P", {K(KeyDelete)}},
+      {"\x1B[4h", {K(KeyInsert)}},
+      {"\x1B[4l", {K(KeyInsert)}},   // Shift
+      {"\x1B[3~", {K(KeyDelete)}},
+      {"\x1B[2~", {K(KeyInsert)}},
+      {"\x1B[H", {K(KeyHome)}},
+      {"\x1B[1~", {K(KeyHome)}},
+      {"\x1B[4~", {K(KeyEnd)}},
+      {"\x1B[5~", {K(KeyPageUp)}},
+      {"\x1BOP", {FunctionKey(1)}},
+      {"\x1BOM", {K(KeyEnter)}},
+      {"\x1B[1;2P", {FunctionKey(1)}},
+      {"\x1B[2P", {}},               // not a key
+      {"\x1B[5h", {}},
+  });
+}
+
+TEST(KeyDecoderTest, AlacrittyKittyVte) {
+  ExpectTable("alacritty", {
+      {"\n", {K(KeyEnter)}},          // keypad Enter
+      {"\r", {K(KeyEnter)}},
+      {"\x1B[H", {K(KeyHome)}},
+      {"\x1BOH", {K(KeyHome)}},
+      {"\x1B[2~", {K(KeyInsert)}},
+      {"\x1B[3~", {K(KeyDelete)}},
+      {"\x1BOA", {K(KeyUp)}},
+  });
+  ExpectTable("kitty", {
+      {"\x1B[A", {K(KeyUp)}},
+      {"\x1B[F", {K(KeyEnd)}},
+      {"\x1B[2~", {K(KeyInsert)}},
+      {"\x1B[3~", {K(KeyDelete)}},
+      {"\x1BOQ", {FunctionKey(2)}},
+      {"\x1B[15~", {FunctionKey(5)}},
+      {"\x1B[1;5C", {K(KeyRight)}},
+  });
+  ExpectTable("xfce4-terminal (VTE)", {
+      {"\x1BOH", {K(KeyHome)}},
+      {"\x1BOF", {K(KeyEnd)}},
+      {"\x1B[3~", {K(KeyDelete)}},
+      {"\x1BOP", {FunctionKey(1)}},
+      {"\x1B[3;2~", {K(KeyDelete)}},
+  });
+}
+
 TEST(KeyDecoderTest, Utf8Letters) {
   ExpectTable("UTF-8", {
       {"\xC3\xA9", {"\x82"}},          // é
@@ -182,7 +232,7 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
       {"\x1B[?1;2c", {}},                // device attributes report
       {"\x1B[<0;12;5M", {}},             // SGR mouse report
       {"\x1B[M !!x", {"x"}},             // X10 mouse report: three raw bytes
-      {"\x1B[200~", {}},                 // bracketed paste mark
+      {"\x1B[201~", {}},                 // a paste's end mark without its start
       {"\x1B[I\x1B[O", {}},              // focus in, focus out
       {"\x1B[27;5;13~", {}},             // modifyOtherKeys
       {"\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15A", {}},  // more parameters than any key
@@ -245,6 +295,48 @@ TEST(KeyDecoderTest, LoneEscapeNeedsQuiet) {
   }
 }
 
+std::string Pasted(std::string_view text) { return K(KeyPastePrefix) + std::string(text); }
+
+// clang-format off
+TEST(KeyDecoderTest, PasteComesAsOneKey) {
+  ExpectTable("bracketed paste", {
+      {"\x1B[200~BOAT.QLX\x1B[201~", {Pasted("BOAT.QLX")}},
+      {"\x1B[200~\x1B[201~", {Pasted("")}},
+      {"a\x1B[200~12\r3\x1B[201~b", {"a", Pasted("12\r3"), "b"}},
+      {"\x1B[200~\x1B[A\x1B\x1B[201~", {Pasted("\x1B[A\x1B")}},  // escapes inside stay text
+      {"\x1B[200~Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC\xC3\x1B[201~", {Pasted("Gr\x81\xE1 ")}},  // ü ß, no €, broken
+      {"\x1B[200~x\x1B[201\x1B[201~", {Pasted("x\x1B[201")}},
+  });
+}
+// clang-format on
+
+TEST(KeyDecoderTest, PasteCutByTheTimeOutEndsWithWhatCame) {
+  const TimedCase cases[] = {
+      {"slow paste, end mark in time",
+       {{"\x1B[200~AB", 0}, {"", 499}, {"C\x1B[201~", 499}},
+       {Pasted("ABC")}},
+      {"end mark never comes",
+       {{"\x1B[200~AB", 0}, {"", 500}, {"C", 600}, {"\x1B[201~", 600}, {"", 2000}},
+       {Pasted("AB"), "C"}},
+      {"cut inside the end mark", {{"\x1B[200~AB\x1B[20", 0}, {"", 500}}, {Pasted("AB\x1B[20")}},
+  };
+  for (const TimedCase& c : cases) {
+    KeyDecoder decoder;
+    for (const Step& step : c.steps) {
+      const std::string_view bytes = step.bytes;
+      if (bytes.empty()) decoder.Timeout(step.atMs);
+      for (unsigned char b : bytes) decoder.Add(b, step.atMs);
+    }
+    EXPECT_EQ(Drain(decoder), c.keys) << c.what;
+  }
+}
+
+TEST(KeyDecoderTest, PasteLongerThanTheLimitKeepsItsStartAndItsFraming) {
+  const std::string text(KeyDecoder::kMaxPaste + 1000, 'x');
+  EXPECT_EQ(Decode("\x1B[200~" + text + "\x1B[201~q"),
+            (Keys{Pasted(text.substr(0, KeyDecoder::kMaxPaste)), "q"}));
+}
+
 TEST(KeyDecoderTest, DeadlineSaysWhenToLookAgain) {
   KeyDecoder decoder;
   EXPECT_FALSE(decoder.Deadline());
@@ -278,7 +370,7 @@ TEST(KeyDecoderTest, AnyByteStreamGivesWellFormedKeys) {
     while (std::optional<std::string> key = decoder.Next()) {
       const bool plain = key->size() == 1 && (*key)[0] != '\0';
       const bool extended = key->size() == 2 && (*key)[0] == '\0';
-      ASSERT_TRUE(plain || extended) << Shown(*key);
+      ASSERT_TRUE(plain || extended || IsPaste(*key)) << Shown(*key);
     }
   }
 }

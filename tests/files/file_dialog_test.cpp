@@ -231,6 +231,12 @@ TEST_F(FileDialogTest, TypedNames) {
       {"dir.v1\\name", {kEnter}, "dir.v1\\name"},
       {"BOAT.QLX", {std::string(KeyBackspace), "Z", kEnter}, "BOAT.QLZ"},
       {"my boat", {kEnter}, "my boat.qlx"},
+      // A paste is typed: it replaces the default name as a typed letter does, or goes in at
+      // the cursor.
+      {"NONAME.QLX", {std::string(KeyPastePrefix) + "D:\\SUMMER\r\n", kEnter}, "D:\\SUMMER.qlx"},
+      {"BOAT.QLX",
+       {std::string(KeyLeft), std::string(KeyPastePrefix) + "XL", kEnter},
+       "BOAT.QLXLX"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.start, c.keys), 0) << c.start;

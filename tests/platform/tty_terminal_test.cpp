@@ -184,6 +184,20 @@ TEST_F(TtyTerminalTest, KeysComeWholeEvenWhenHalfArrived) {
   EXPECT_EQ(tty.ReadKey(5), std::nullopt);
 }
 
+// Keys typed ahead are taken whole for the discard: a lone Esc the decoder still holds as well,
+// so that it cannot act later.
+TEST_F(TtyTerminalTest, TypedAheadIncludesALoneEscape) {
+  TtyTerminal tty(clock_, program_, program_);
+  Type("x\x1B[A\x1B");
+  EXPECT_EQ(tty.TakeTypedAhead(),
+            (std::vector<std::string>{"x", std::string(KeyUp), std::string(KeyEsc)}));
+  EXPECT_EQ(tty.ReadKey(50), std::nullopt);
+  EXPECT_TRUE(tty.TakeTypedAhead().empty());
+
+  Type("\x1B[200~BOAT.QLX\x1B[201~");
+  EXPECT_EQ(tty.ReadKey(-1), std::string(KeyPastePrefix) + "BOAT.QLX");
+}
+
 TEST_F(TtyTerminalTest, HangUpEndsTheProgram) {
   TtyTerminal tty(clock_, program_, program_);
   close(terminal_);

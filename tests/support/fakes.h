@@ -34,7 +34,10 @@ class FakeTerminal final : public Terminal {
   }
   void TypeAhead(std::string key) { ahead_.push_back(std::move(key)); }
 
-  void Present(const VirtualScreen&) override { ++presents_; }
+  void Present(const VirtualScreen&) override {
+    ++presents_;
+    if (onPresent) onPresent();
+  }
   std::optional<std::string> ReadKey(int timeoutMs) override {
     if (!ahead_.empty()) {
       std::string k = ahead_.front();
@@ -52,6 +55,8 @@ class FakeTerminal final : public Terminal {
   void Resume() override { events.push_back("resume"); }
   // Suspend and Resume, in order.
   std::vector<std::string> events;
+  // Called at every Present: what the terminal would show before each key is read.
+  std::function<void()> onPresent;
   size_t KeysLeft() const { return script_.size(); }
   int presents() const { return presents_; }
 

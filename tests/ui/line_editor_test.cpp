@@ -194,6 +194,131 @@ TEST(EditLineTest, EditingCases) {
   }
 }
 
+std::string Paste(const std::string& text) { return std::string(KeyPastePrefix) + text; }
+
+// A paste is typed as far as the field's room and its first line go.
+TEST(EditLineTest, PasteIsTypedWhileTheFieldHasRoom) {
+  const std::string digits = "0123456789";
+  const EditCase cases[] = {
+      {"inserted at the cursor",
+       "AB",
+       8,
+       2,
+       false,
+       Paste("123"),
+       {kEnter},
+       "AB123",
+       "A123B   ",
+       5,
+       kEnter},
+      {"longer than the room: stops before pushing text out",
+       "AB",
+       6,
+       3,
+       false,
+       Paste("1234567"),
+       {kEnter},
+       "AB1234567",
+       "AB1234",
+       7,
+       kEnter},
+      {"overwriting: stops at the end",
+       "ABCDEF",
+       6,
+       5,
+       true,
+       Paste("123"),
+       {kEnter},
+       "ABCDEF123",
+       "ABCD12",
+       7,
+       kEnter},
+      {"characters not allowed left out",
+       "",
+       4,
+       1,
+       false,
+       Paste("1a-2"),
+       {kEnter},
+       digits,
+       "12  ",
+       3,
+       kEnter},
+      {"first line only, its end no Enter",
+       "",
+       6,
+       1,
+       false,
+       Paste("12\r\n34"),
+       {"5", kEnter},
+       digits,
+       "125   ",
+       4,
+       kEnter},
+      {"later in the edit", "", 6, 1, false, "1", {Paste("23"), kEsc}, digits, "123   ", 4, kEsc},
+      {"empty paste changes nothing",
+       "AB",
+       4,
+       3,
+       false,
+       Paste(""),
+       {kEnter},
+       "AB",
+       "AB  ",
+       3,
+       kEnter},
+  };
+  for (const EditCase& c : cases) {
+    test::Harness h;
+    h.state.tables.overwriteMode = c.overwrite;
+    h.terminal.Script(c.keys);
+    std::string text = c.text;
+    int cursor = c.cursor;
+    int scroll = 1;
+    std::string key = c.first;
+    EXPECT_EQ(EditLine(h.state, text, c.maxLength, c.maxLength, cursor, scroll, key, c.allowed),
+              c.wantKey)
+        << c.what;
+    EXPECT_EQ(text, c.wantText) << c.what;
+    EXPECT_EQ(cursor, c.wantCursor) << c.what;
+  }
+}
+
+// A text longer than its field: deleting back from its end never leaves the field blank
+// while characters lie before the cursor.
+TEST(EditLineTest, FieldNeverLooksEmptyWhileCharactersRemain) {
+  test::Harness h;
+  std::string text;
+  for (int i = 0; i < 93; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  const std::string original = text;
+  std::vector<std::string> keys(93, kBack);
+  keys.push_back(kEsc);
+  h.terminal.Script(keys);
+  // Each Backspace draws the field before reading the next key: look at every drawing.
+  int drawings = 0;
+  h.terminal.onPresent = [&] {
+    const std::string shown = test::Row(h.state, 3, 18, 53);
+    const int before = h.state.screen.CursorColumn() - 18;  // characters left of the cursor
+    const int remaining = static_cast<int>(original.size()) - drawings;
+    ++drawings;
+    if (remaining > 0) {
+      EXPECT_NE(shown, std::string(36, ' ')) << remaining << " characters remain";
+      EXPECT_GE(before, 1) << remaining << " characters remain";
+      EXPECT_EQ(
+          shown.substr(0, static_cast<size_t>(before)),
+          original.substr(static_cast<size_t>(remaining - before), static_cast<size_t>(before)));
+    }
+  };
+  h.state.screen.MoveCursor(3, 18);
+  int cursor = 94, scroll = 1;
+  std::string key;
+  EXPECT_EQ(EditLine(h.state, text, 94, 36, cursor, scroll, key, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            kEsc);
+  EXPECT_EQ(drawings, 94);
+  EXPECT_EQ(text, std::string(94, ' '));
+  EXPECT_EQ(cursor, 1);
+}
+
 TEST(EditLineTest, DrawsInPlaceAndShowsTheModeByTheCursorShape) {
   test::Harness h;
   h.state.screen.MoveCursor(5, 11);
