@@ -60,7 +60,7 @@ std::string Utf8FromCp437(std::string_view cp437) {
   return out;
 }
 
-std::string Cp437FromUtf8(std::string_view utf8) {
+std::string Cp437FromUtf8(std::string_view utf8, std::optional<char> replacement) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<uint8_t>(utf8[i]);
@@ -78,7 +78,11 @@ std::string Cp437FromUtf8(std::string_view utf8) {
     }
     const std::optional<uint8_t> translated =
         n == length && length > 1 ? Cp437FromUnicode(code) : std::nullopt;
-    out.push_back(static_cast<char>(translated.value_or('?')));
+    if (translated) {
+      out.push_back(static_cast<char>(*translated));
+    } else if (replacement) {
+      out.push_back(*replacement);
+    }
     i += n;
   }
   return out;

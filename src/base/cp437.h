@@ -45,7 +45,7 @@ char Cp437ToAscii(uint8_t ch);
 // the PC glyphs of the control codes are for the screen only.
 std::string Utf8FromCp437(std::string_view cp437);
 // UTF-8 text, such as the definition data, as code page 437. Characters that code page 437
-// lacks, and broken sequences, become "?".
-std::string Cp437FromUtf8(std::string_view utf8);
+// lacks, and broken sequences, become `replacement`, or are left out without one.
+std::string Cp437FromUtf8(std::string_view utf8, std::optional<char> replacement = '?');
 
 }  // namespace sw7240

@@ -156,6 +156,16 @@ void KeyDecoder::Add(uint8_t byte, int64_t nowMs) {
     case State::kPaste:
       Paste(byte);
       break;
+    case State::kOsc:
+      // An operating system command: the answer to a colour query. Dropped whole; ESC \ ends
+      // it as the ESC starts a sequence whose '\' means nothing.
+      if (byte == 0x07) {
+        Reset();
+      } else if (byte == kEsc) {
+        Reset();
+        state_ = State::kEscape;
+      }
+      break;
   }
 }
 
@@ -210,6 +220,8 @@ void KeyDecoder::Escape(uint8_t byte) {
     // After ESC ESC this is rxvt's Alt with a key, which comes out plain.
     params_.clear();
     state_ = byte == '[' ? State::kCsi : State::kSs3;
+  } else if (byte == ']' && !doubleEscape_) {
+    state_ = State::kOsc;
   } else if (byte == kEsc) {
     if (doubleEscape_) Emit(std::string(KeyEsc));  // the first of three was alone
     doubleEscape_ = true;
@@ -270,29 +282,9 @@ void KeyDecoder::Paste(uint8_t byte) {
 }
 
 void KeyDecoder::EndPaste() {
-  std::string text(KeyPastePrefix);
-  const std::string_view raw = std::string_view(pasted_).substr(0, kMaxPaste);
-  // The same UTF-8 rules as for typed characters; what code page 437 cannot show is left out.
-  for (size_t i = 0; i < raw.size();) {
-    const auto lead = static_cast<uint8_t>(raw[i++]);
-    if (lead < 0x80) {
-      text.push_back(static_cast<char>(lead));
-      continue;
-    }
-    if (lead < 0xC2 || lead > 0xF4) continue;
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t codePoint = lead & (0x7F >> length);
-    int k = 1;
-    for (; k < length && i < raw.size(); ++k, ++i) {
-      const auto next = static_cast<uint8_t>(raw[i]);
-      if (next < 0x80 || next > 0xBF) break;  // broken: the byte starts afresh
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (k < length || !IsShortestUtf8(codePoint, length)) continue;
-    if (const std::optional<uint8_t> ch = Cp437FromUnicode(codePoint)) {
-      text.push_back(static_cast<char>(*ch));
-    }
-  }
+  // What code page 437 cannot show is left out, as it is when typed.
+  std::string text = std::string(KeyPastePrefix) +
+                     Cp437FromUtf8(std::string_view(pasted_).substr(0, kMaxPaste), std::nullopt);
   Reset();
   Emit(std::move(text));
 }

@@ -8,9 +8,10 @@
 // (no byte for kLoneEscapeMs) from the start of a sequence.
 //
 // What never comes out: an unknown or broken sequence (dropped whole, never as text and
-// never as Esc), Alt with a character (ESC x: dropped), bytes that are not UTF-8, and
-// non-ASCII characters that code page 437 cannot show. Non-ASCII characters that it can
-// show (é, ü, £, ...) come out as their code page 437 byte.
+// never as Esc), a terminal's answer to a query (reports, colours: ESC ] ... BEL or ESC \), Alt
+// with a character (ESC x: dropped), bytes that are not UTF-8, and non-ASCII characters that code
+// page 437 cannot show. Non-ASCII characters that it can show (é, ü, £, ...) come out as their code
+// page 437 byte.
 //
 // Other mappings: 127 (the usual Backspace) gives 8; LF (keypad Enter in some terminals)
 // gives Enter (13); byte 0 (Ctrl+Space) gives "\0\x03" as on DOS; Shift+Tab gives
@@ -53,7 +54,7 @@ class KeyDecoder {
   std::optional<int64_t> Deadline() const;
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kMouse, kUtf8, kPaste };
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kMouse, kUtf8, kPaste, kOsc };
 
   void Ground(uint8_t byte);
   void Escape(uint8_t byte);

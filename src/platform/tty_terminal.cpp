@@ -1,7 +1,5 @@
 #include "platform/tty_terminal.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -14,10 +12,11 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/cp437.h"
 
@@ -27,27 +26,29 @@ namespace {
 
 constexpr int kHangUpStatus = 128 + SIGHUP;
 
-// DOS colour numbers (blue 1, red 4, ...) to the terminal's (red 1, blue 4, ...).
-constexpr short kCursesColor[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
 // DECSCUSR styles: blinking block and blinking underline, as the PC cursor blinks.
 constexpr int kBlockCursor = 1;
 constexpr int kUnderlineCursor = 3;
 
-// A terminfo string, or "" when the terminal has none.
+// How long a terminal may take to answer the colour query. The device-attributes request sent
+// after it, which every terminal answers, ends the wait as soon as the answers are in.
+constexpr int kColorQueryMs = 150;
+
+constexpr std::string_view kPasteOn = "\x1B[?2004h";
+constexpr std::string_view kPasteOff = "\x1B[?2004l";
+constexpr std::string_view kCursorColorReset = "\x1B]112\x07";
+
+// A terminfo string, or "" when the terminal has none; without the padding marks ("$<5>")
+// that only tputs understands.
 std::string Capability(const char* name) {
   char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
-}
-
-// Terminfo strings carry padding marks ("$<5>") that only tputs understands.
-std::string WithoutPadding(const std::string& s) {
   std::string out;
+  const std::string_view s = value;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
       const size_t end = s.find('>', i);
-      if (end != std::string::npos) {
+      if (end != std::string_view::npos) {
         i = end;
         continue;
       }
@@ -57,122 +58,167 @@ std::string WithoutPadding(const std::string& s) {
   return out;
 }
 
-// A stream on a copy of fd, closed with the stream; nullptr (errno set) when either fails.
-FILE* StreamOnCopy(int fd, const char* mode) {
-  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return nullptr;
-  FILE* stream = fdopen(copy, mode);
-  if (stream == nullptr) {
-    const int error = errno;
-    close(copy);
-    errno = error;
+bool Flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Emulators that take the cursor-style request (DECSCUSR) and the cursor colour (OSC 12)
+// although their terminfo may not say so. The Linux console and real VT100s are not among
+// them: they would print what they do not understand.
+bool KnownToStyleTheCursor(std::string_view term) {
+  for (std::string_view prefix : {"xterm", "rxvt-unicode", "st-", "alacritty", "tmux", "foot"}) {
+    if (term.starts_with(prefix)) return true;
   }
-  return stream;
+  return term == "st" || !Environment("VTE_VERSION").empty() ||
+         !Environment("KITTY_WINDOW_ID").empty();
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
 }
 
 }  // namespace
 
-struct TtyTerminal::Curses {
-  FILE* out = nullptr;
-  FILE* in = nullptr;
-  SCREEN* screen = nullptr;
-  bool utf8 = false;
-  int colors = 0;  // 0: no colour at all
-  std::map<int, short> pairs;
-  short nextPair = 1;
-  std::string setCursorStyle;    // Ss, with the style as parameter
-  std::string resetCursorStyle;  // Se
-
-  short Pair(short foreground, short background) {
-    const int key = foreground * 256 + background;
-    if (auto it = pairs.find(key); it != pairs.end()) return it->second;
-    if (nextPair >= COLOR_PAIRS || init_pair(nextPair, foreground, background) == ERR) return 0;
-    pairs[key] = nextPair;
-    return nextPair++;
-  }
-
-  // Colours and attributes of a cell, as well as this terminal can show them.
-  void Style(const Cell& cell, attr_t& attrs, short& pair) {
-    const int fg = cell.fg & 15;
-    const int bg = cell.bg & 15;
-    attrs = cell.blink ? A_BLINK : A_NORMAL;
-    pair = 0;
-    if (colors >= 16) {
-      pair = Pair(kCursesColor[fg], kCursesColor[bg]);
-    } else if (colors >= 8) {
-      if (fg >= 8) attrs |= A_BOLD;
-      pair = Pair(kCursesColor[fg & 7], kCursesColor[bg & 7]);
-    } else {
-      if (bg != 0) attrs |= A_REVERSE;
-      if (fg >= 8) attrs |= A_BOLD;
-    }
-  }
+struct TtyTerminal::Capabilities {
+  std::string cup, clear, civis, cnorm, cvvis, smcup, rmcup, smkx, rmkx, rmam, smam;
+  std::string setCursorStyle;    // with the style as parameter
+  std::string resetCursorStyle;  // back to the terminal's own
+  bool styledCursor = false;     // takes the cursor colour and style requests
+  bool autoMargins = false;      // writing the last column may scroll...
+  bool lateWrap = false;         // ...unless the wrap waits for the next character
+  bool backgroundErase = false;  // clearing fills with the current background
 };
 
 TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
-    : clock_(clock), inFd_(inFd), outFd_(outFd), curses_(std::make_unique<Curses>()) {
+    : clock_(clock), inFd_(inFd), outFd_(outFd), caps_(std::make_unique<Capabilities>()) {
   if (tcgetattr(inFd_, &original_) != 0) {
     throw std::runtime_error(std::string("cannot read the terminal modes: ") +
                              std::strerror(errno));
   }
-  // Raw mode and everything ncurses changes are covered by putting these modes back.
   undo_.Push([this] { tcsetattr(inFd_, TCSADRAIN, &original_); });
   undo_.Push([] { DisarmTerminalRescue(); });
 
   std::setlocale(LC_CTYPE, "");
-  curses_->utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  // Our handlers go in first, so that ncurses installs none of its own.
+  // Our handlers go in first, so that nothing else installs its own.
   signals_.emplace();
   undo_.Push([this] { signals_.reset(); });
 
-  // ncurses gets streams of its own, so that nothing else buffered on stdout mixes in.
-  curses_->out = StreamOnCopy(outFd_, "w");
-  curses_->in = StreamOnCopy(inFd_, "r");
-  undo_.Push([this] {
-    if (curses_->out) fclose(curses_->out);
-    if (curses_->in) fclose(curses_->in);
-  });
-  if (!curses_->out || !curses_->in) {
-    throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
-  }
-  SCREEN* screen = newterm(nullptr, curses_->out, curses_->in);
-  if (screen == nullptr) {
-    const char* type = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type \"") + (type ? type : "") +
+  int found = 0;
+  if (setupterm(nullptr, outFd_, &found) != 0) {
+    const std::string_view type = Environment("TERM");
+    throw std::runtime_error("cannot use the terminal type \"" + std::string(type) +
                              "\" (set TERM to the terminal's name, for example xterm-256color)");
   }
-  curses_->screen = screen;
-  undo_.Push([this] {
-    ResetCursorStyle();
-    endwin();
-    delscreen(curses_->screen);
-  });
-  if (Capability("cup").empty()) {
+  TERMINAL* description = cur_term;
+  undo_.Push([description] { del_curterm(description); });
+  Capabilities& caps = *caps_;
+  caps.cup = Capability("cup");
+  if (caps.cup.empty()) {
     throw std::runtime_error("the terminal cannot place the cursor (TERM is \"" +
-                             std::string(termname()) + "\")");
+                             std::string(Environment("TERM")) + "\")");
   }
-  typeahead(-1);  // keys waiting must not cut a screen update short
-  nonl();
-  noecho();
+  caps.clear = Capability("clear");
+  caps.civis = Capability("civis");
+  caps.cnorm = Capability("cnorm");
+  caps.cvvis = Capability("cvvis");
+  caps.smcup = Capability("smcup");
+  caps.rmcup = Capability("rmcup");
+  caps.smkx = Capability("smkx");
+  caps.rmkx = Capability("rmkx");
+  caps.rmam = Capability("rmam");
+  caps.smam = Capability("smam");
+  caps.autoMargins = Flag("am");
+  caps.lateWrap = Flag("xenl");
+  caps.backgroundErase = Flag("bce");
+  const std::string_view term = Environment("TERM");
+  caps.styledCursor = KnownToStyleTheCursor(term);
+  caps.setCursorStyle = Capability("Ss");
+  caps.resetCursorStyle = Capability("Se");
+  if (caps.setCursorStyle.empty() && caps.styledCursor) {
+    caps.setCursorStyle = "\x1B[%p1%d q";
+    caps.resetCursorStyle = "\x1B[0 q";
+  }
+
   SetRawMode();
-  // Until ncurses has once come back from endwin it flushes at every cursor move of an
-  // update; one round trip now makes each update go out in one write. Before start_color,
-  // so that the coming back does not reset the terminal's palette.
-  endwin();
-  wrefresh(stdscr);
-  if (has_colors() && start_color() == OK) {
-    curses_->colors = COLORS;
-    // The terminal's own colours are not assumed to be grey on black: black cells are then
-    // always drawn as black, not left as whatever a cleared terminal shows.
-    use_default_colors();
+
+  ColorFacts facts;
+  facts.terminfoColors = tigetnum(const_cast<char*>("colors"));
+  facts.terminfoDirect = Flag("RGB") || Flag("Tc");
+  facts.colorTerm = Environment("COLORTERM");
+  facts.preference = Environment("SW7240_COLORS");
+  // Only where colour can be used at all; the Linux console prints a query it does not know.
+  if (utf8_ && WorthAskingForColors(facts) && !term.starts_with("linux")) {
+    facts.answers16 = AskForColors(facts.answers256);
   }
-  curses_->setCursorStyle = Capability("Ss");
-  curses_->resetCursorStyle = Capability("Se");
+  colorMode_ = ChooseColorMode(facts);
+
+  Send(EnterModes());
+  undo_.Push([this] {
+    if (!suspended_) Send(LeaveModes());
+  });
+  Resize();
   ArmRescue();
 }
 
 TtyTerminal::~TtyTerminal() { undo_.UndoAll(); }
+
+std::string TtyTerminal::EnterModes() const {
+  std::string modes = caps_->smcup + caps_->smkx + std::string(kPasteOn);
+  if (caps_->autoMargins && !caps_->lateWrap) modes += caps_->rmam;
+  return modes;
+}
+
+std::string TtyTerminal::LeaveModes() const {
+  // CAN first: it cuts short an escape sequence the program may have been half-way through.
+  std::string modes = "\x18";
+  modes += "\x1B[m";
+  if (cursorColor_ >= 0) modes += kCursorColorReset;
+  if (cursorShape_ >= 0) modes += caps_->resetCursorStyle;
+  modes += caps_->cnorm;
+  if (caps_->autoMargins && !caps_->lateWrap) modes += caps_->smam;
+  modes += std::string(kPasteOff) + caps_->rmkx + caps_->rmcup;
+  return modes;
+}
+
+bool TtyTerminal::AskForColors(bool& answers256) {
+  Send("\x1B]4;15;?\x07\x1B]4;255;?\x07\x1B[c");
+  std::string answer;
+  const int64_t deadline = clock_.MonotonicMilliseconds() + kColorQueryMs;
+  for (;;) {
+    const int64_t left = deadline - clock_.MonotonicMilliseconds();
+    if (left <= 0) break;
+    pollfd ready{inFd_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left)) <= 0) break;
+    char bytes[256];
+    const ssize_t n = read(inFd_, bytes, sizeof bytes);
+    if (n <= 0) break;
+    answer.append(bytes, static_cast<size_t>(n));
+    // The device attributes (ESC [ ? ... c) come after any colour answer.
+    const size_t attributes = answer.find("\x1B[?");
+    if (attributes != std::string::npos && answer.find('c', attributes) != std::string::npos) {
+      break;
+    }
+  }
+  // Whatever else came is keys typed meanwhile; the decoder drops the answers themselves.
+  const int64_t now = clock_.MonotonicMilliseconds();
+  for (char c : answer) decoder_.Add(static_cast<uint8_t>(c), now);
+  answers256 = answer.find("\x1B]4;255;") != std::string::npos;
+  return answer.find("\x1B]4;15;") != std::string::npos;
+}
 
 void TtyTerminal::SetRawMode() {
   raw_ = original_;
@@ -182,19 +228,10 @@ void TtyTerminal::SetRawMode() {
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
   tcsetattr(inFd_, TCSANOW, &raw_);
-  def_prog_mode();  // ncurses puts these modes back whenever it resumes
 }
 
-void TtyTerminal::ArmRescue() {
-  // CAN first: it cuts short an escape sequence the program may have been half-way through.
-  std::string reset = "\x18";
-  for (const char* name : {"sgr0", "op", "cnorm"}) reset += WithoutPadding(Capability(name));
-  if (cursorShape_ >= 0) reset += WithoutPadding(curses_->resetCursorStyle);
-  reset += WithoutPadding(Capability("rmcup"));
-  ArmTerminalRescue(outFd_, inFd_, original_, reset);
-}
+void TtyTerminal::ArmRescue() { ArmTerminalRescue(outFd_, inFd_, original_, LeaveModes()); }
 
-// Cursor styles go straight to the terminal: ncurses has no call for them, and they are rare.
 void TtyTerminal::Send(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -207,11 +244,15 @@ void TtyTerminal::Send(const std::string& bytes) {
   }
 }
 
-void TtyTerminal::ResetCursorStyle() {
-  if (cursorShape_ >= 0) Send(WithoutPadding(curses_->resetCursorStyle));
+void TtyTerminal::Flush() {
+  Send(out_);
+  out_.clear();
 }
 
-bool TtyTerminal::SupportsColor() const { return curses_->colors >= 16 && curses_->utf8; }
+bool TtyTerminal::SupportsColor() const {
+  return utf8_ && (colorMode_ == ColorMode::kPalette || colorMode_ == ColorMode::kNearest256 ||
+                   colorMode_ == ColorMode::kTrueColor);
+}
 
 void TtyTerminal::Present(const VirtualScreen& screen) {
   latest_ = screen;
@@ -219,96 +260,177 @@ void TtyTerminal::Present(const VirtualScreen& screen) {
   Draw();
 }
 
+void TtyTerminal::MoveTo(int row, int column) {
+  if (row == penRow_ && column == penColumn_) return;
+  out_ += tiparm(caps_->cup.c_str(), row, column);
+  penRow_ = row;
+  penColumn_ = column;
+}
+
+void TtyTerminal::SetStyle(const Style& style) {
+  if (penStyle_ == style) return;
+  penStyle_ = style;
+  std::string sgr = "\x1B[0";
+  auto add = [&sgr](const std::string& parameters) {
+    if (!parameters.empty()) sgr += ";" + parameters;
+  };
+  if (colorMode_ == ColorMode::kNone || colorMode_ == ColorMode::kEight) {
+    if (style.fg >= 8) add("1");
+    if (colorMode_ == ColorMode::kNone && style.bg != 0) add("7");
+  }
+  if (style.blink) add("5");
+  add(ColorParameters(colorMode_, style.fg, false));
+  add(ColorParameters(colorMode_, style.bg, true));
+  out_ += sgr + "m";
+}
+
+void TtyTerminal::PutCell(int row, int column, const Cell& cell) {
+  // On a terminal that scrolls when its last column is written, the bottom right cell is
+  // left alone unless automatic margins could be switched off.
+  if (row == windowRows_ - 1 && column == windowColumns_ - 1 && caps_->autoMargins &&
+      !caps_->lateWrap && caps_->rmam.empty()) {
+    return;
+  }
+  MoveTo(row, column);
+  SetStyle({static_cast<uint8_t>(cell.fg & 15), static_cast<uint8_t>(cell.bg & 15), cell.blink});
+  if (utf8_) {
+    AppendUtf8(out_, kCp437ToUnicode[cell.ch]);
+  } else {
+    out_.push_back(Cp437ToAscii(cell.ch));
+  }
+  if (++penColumn_ >= windowColumns_) penRow_ = penColumn_ = -1;  // the wrap is the terminal's
+}
+
+// Black everywhere, the window beyond 80 x 25 included, whatever the terminal's own colours:
+// cleared in black where the terminal clears in the colour in force, else painted.
+void TtyTerminal::ClearWindow(bool outsideOnly) {
+  SetStyle({7, 0, false});
+  if (!caps_->clear.empty()) {
+    out_ += caps_->clear;
+    penRow_ = penColumn_ = 0;
+    if (caps_->backgroundErase) return;
+  }
+  const Cell blank{};
+  for (int row = 0; row < windowRows_; ++row) {
+    const int from = outsideOnly && row < kScreenRows ? kScreenColumns : 0;
+    for (int column = from; column < windowColumns_; ++column) PutCell(row, column, blank);
+  }
+}
+
 void TtyTerminal::Draw() {
   if (suspended_) return;
-  if (LINES < kScreenRows || COLS < kScreenColumns) {
+  if (windowRows_ < kScreenRows || windowColumns_ < kScreenColumns) {
     DrawNotice();
     return;
   }
-  if (noticeShown_) {
-    noticeShown_ = false;
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    fullRedraw_ = true;
-  }
+  noticeShown_ = false;
+  if (fullRedraw_) ClearWindow(true);  // the cells inside are all drawn next
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const Cell& cell = latest_.CellAt(r + 1, c + 1);
       if (!fullRedraw_ && cell == shown_[r][c]) continue;
       shown_[r][c] = cell;
-      const wchar_t text[2] = {curses_->utf8 ? static_cast<wchar_t>(kCp437ToUnicode[cell.ch])
-                                             : static_cast<wchar_t>(Cp437ToAscii(cell.ch)),
-                               0};
-      attr_t attrs = A_NORMAL;
-      short pair = 0;
-      curses_->Style(cell, attrs, pair);
-      cchar_t wide{};
-      setcchar(&wide, text, attrs, pair, nullptr);
-      // The bottom right cell is stored even though the cursor cannot move past it.
-      mvwadd_wch(stdscr, r, c, &wide);
+      PutCell(r, c, cell);
     }
   }
   fullRedraw_ = false;
   PlaceCursor();
-  wrefresh(stdscr);
+  Flush();
 }
 
 void TtyTerminal::PlaceCursor() {
+  const Capabilities& caps = *caps_;
   const bool visible = latest_.CursorVisible();
   const bool block = latest_.CursorFirstScanLine() <= 2;
   int visibility = 0;
   if (visible) {
-    wmove(stdscr, latest_.CursorRow() - 1, latest_.CursorColumn() - 1);
-    // Without a cursor-style capability the block cursor is asked for as "very visible".
-    visibility = block && curses_->setCursorStyle.empty() ? 2 : 1;
+    const int row = latest_.CursorRow() - 1;
+    const int column = latest_.CursorColumn() - 1;
+    // The cursor takes the colour of the text under it, as the PC's does.
+    const int color =
+        row < kScreenRows && column < kScreenColumns ? shown_[row][column].fg & 15 : 7;
+    if (caps.styledCursor && SupportsColor() && color != cursorColor_) {
+      const Rgb rgb = kVgaPalette[static_cast<size_t>(color)];
+      char request[32];
+      std::snprintf(request, sizeof request, "\x1B]12;#%02x%02x%02x\x07", rgb.r, rgb.g, rgb.b);
+      out_ += request;
+      const bool first = cursorColor_ < 0;
+      cursorColor_ = color;
+      if (first) ArmRescue();  // a crash now also has to give the cursor its colour back
+    }
+    const int shape = block ? kBlockCursor : kUnderlineCursor;
+    if (!caps.setCursorStyle.empty() && shape != cursorShape_) {
+      const bool first = cursorShape_ < 0;
+      out_ += tiparm(caps.setCursorStyle.c_str(), shape);
+      cursorShape_ = shape;
+      if (first) ArmRescue();
+    }
+    // Without a cursor-style request the block cursor is asked for as "very visible".
+    visibility = block && caps.setCursorStyle.empty() && !caps.cvvis.empty() ? 2 : 1;
+    if (visibility != cursorVisibility_) out_ += visibility == 2 ? caps.cvvis : caps.cnorm;
+    MoveTo(row, column);
+  } else {
+    if (cursorColor_ >= 0) {
+      out_ += kCursorColorReset;
+      cursorColor_ = -1;
+      ArmRescue();
+    }
+    if (!caps.civis.empty()) {
+      if (cursorVisibility_ != 0) out_ += caps.civis;
+    } else {
+      // A cursor that cannot be hidden waits outside the screen, or on the status line's
+      // right end, which stays blank.
+      if (windowColumns_ > kScreenColumns) {
+        MoveTo(0, windowColumns_ - 1);
+      } else if (windowRows_ > kScreenRows) {
+        MoveTo(windowRows_ - 1, 0);
+      } else {
+        MoveTo(kScreenRows - 1, kScreenColumns - 2);
+      }
+    }
   }
-  leaveok(stdscr, visible ? FALSE : TRUE);
-  if (visibility != cursorVisibility_) {
-    curs_set(visibility);
-    cursorVisibility_ = visibility;
-  }
-  const int shape = block ? kBlockCursor : kUnderlineCursor;
-  if (visible && !curses_->setCursorStyle.empty() && shape != cursorShape_) {
-    const bool first = cursorShape_ < 0;
-    Send(WithoutPadding(tiparm(curses_->setCursorStyle.c_str(), shape)));
-    cursorShape_ = shape;
-    if (first) ArmRescue();  // a crash now also has to put the cursor style back
-  }
+  cursorVisibility_ = visibility;
 }
 
 void TtyTerminal::DrawNotice() {
-  if (!noticeShown_) {
-    noticeShown_ = true;
-    clearok(curscr, TRUE);
-  }
+  if (noticeShown_) return;  // until the size changes
+  noticeShown_ = true;
   fullRedraw_ = true;
-  werase(stdscr);
+  ClearWindow(false);
   const std::string notice[2] = {
       "Please make the window at least 80 x 25.",
-      "It is " + std::to_string(COLS) + " x " + std::to_string(LINES) + " now.",
+      "It is " + std::to_string(windowColumns_) + " x " + std::to_string(windowRows_) + " now.",
   };
+  SetStyle({7, 0, false});
   for (int i = 0; i < 2; ++i) {
-    const int row = LINES / 2 - 1 + i;
-    if (row < 0 || row >= LINES) continue;
-    const int length = std::min(static_cast<int>(notice[i].size()), COLS);
-    mvwaddnstr(stdscr, row, std::max(0, (COLS - length) / 2), notice[i].c_str(), length);
+    const int row = windowRows_ / 2 - 1 + i;
+    if (row < 0 || row >= windowRows_) continue;
+    const int length = std::min(static_cast<int>(notice[i].size()), windowColumns_);
+    MoveTo(row, std::max(0, (windowColumns_ - length) / 2));
+    for (int k = 0; k < length; ++k) {
+      PutCell(penRow_, penColumn_, Cell{static_cast<uint8_t>(notice[i][static_cast<size_t>(k)])});
+    }
   }
-  leaveok(stdscr, TRUE);
-  if (cursorVisibility_ != 0) {
-    curs_set(0);
-    cursorVisibility_ = 0;
+  if (cursorColor_ >= 0) {
+    out_ += kCursorColorReset;
+    cursorColor_ = -1;
   }
-  wrefresh(stdscr);
+  if (!caps_->civis.empty() && cursorVisibility_ != 0) out_ += caps_->civis;
+  cursorVisibility_ = 0;
+  Flush();
 }
 
 void TtyTerminal::Resize() {
   if (suspended_) return;  // Resume looks at the size again
   winsize size{};
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
+    windowRows_ = size.ws_row;
+    windowColumns_ = size.ws_col;
   }
-  clearok(curscr, TRUE);
   fullRedraw_ = true;
+  noticeShown_ = false;
+  penRow_ = penColumn_ = -1;
+  penStyle_.reset();
   if (presented_) Draw();
 }
 
@@ -388,23 +510,23 @@ void TtyTerminal::TakeSignals() {
 
 void TtyTerminal::Suspend() {
   if (suspended_) return;
-  ResetCursorStyle();
-  endwin();
+  Send(LeaveModes());
   tcsetattr(inFd_, TCSADRAIN, &original_);
   DisarmTerminalRescue();
   suspended_ = true;
   cursorShape_ = -1;
   cursorVisibility_ = -1;
+  cursorColor_ = -1;
 }
 
 void TtyTerminal::Resume() {
   if (!suspended_) return;
   suspended_ = false;
   tcsetattr(inFd_, TCSANOW, &raw_);
+  Send(EnterModes());
   ArmRescue();
   decoder_ = KeyDecoder();
   Resize();  // the size may have changed meanwhile; redraws everything
-  if (!presented_) wrefresh(stdscr);
 }
 
 }  // namespace sw7240

@@ -1,17 +1,25 @@
-// The real terminal: the virtual screen shown with ncursesw, keys read from the terminal
+// The real terminal: the virtual screen drawn through terminfo, keys read from the terminal
 // and decoded by KeyDecoder.
 //
 // How it works: the constructor takes the terminal (raw mode, so Ctrl+C, Ctrl+S, Ctrl+Q and
-// the rest arrive as keys; the alternate screen; the signal handlers) and registers how each
+// the rest arrive as keys; the alternate screen; keypad-transmit mode, so that every key
+// sends the codes terminfo names; bracketed paste; the signal handlers) and registers how each
 // change is undone; the destructor undoes them in reverse, and the crash handlers can give
-// the terminal back too (signals.h). Present() passes the cells that changed since the last
-// call to ncurses, which sends only what differs from what the terminal shows, translated
-// from code page 437 to Unicode, flushed once. Keys are read from the terminal descriptor
-// itself, not through ncurses, so that the decoder is the one path keys take. Every wait
-// sleeps in poll(2) on the terminal and the signal pipe: a resize redraws the whole screen
-// (or a notice when the window is smaller than 80 x 25); SIGTERM, SIGHUP, SIGINT and a
-// terminal that hangs up or reaches end of input end the program with EndProgram, status
-// 128 + the signal number (SIGHUP's for a hang-up).
+// the terminal back too (signals.h). Colours are sent as the VGA palette the screens were made
+// for, as exactly as the terminal shows colours (terminal_colors.h); a terminal whose terminfo
+// claims fewer than 16 colours is asked whether it has more. Present() sends the cells that
+// changed since the last call, translated from code page 437 to Unicode, in one write; the
+// whole window beyond 80 x 25 is kept black. Keys are read from the terminal descriptor, so
+// that the decoder is the one path keys take. Every wait sleeps in poll(2) on the terminal
+// and the signal pipe: a resize redraws the whole screen (or a notice when the window is
+// smaller than 80 x 25); SIGTERM, SIGHUP, SIGINT and a terminal that hangs up or reaches end
+// of input end the program with EndProgram, status 128 + the signal number (SIGHUP's for a
+// hang-up).
+//
+// The cursor: shown where an editor shows it, drawn in the colour of the text under it (some
+// emulators draw it in a fixed colour that vanishes on the grey fields), as a block or an
+// underline where the terminal can be told; on a terminal that cannot hide it, parked on a
+// blank cell outside the program's frames.
 #pragma once
 
 #include <termios.h>
@@ -20,8 +28,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/key_decoder.h"
+#include "base/terminal_colors.h"
 #include "base/undo_stack.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -47,19 +57,34 @@ class TtyTerminal final : public Terminal {
   void Suspend() override;
   void Resume() override;
 
- private:
-  struct Curses;
+  ColorMode Colors() const { return colorMode_; }
 
+ private:
+  struct Capabilities;
+  struct Style {
+    uint8_t fg = 7, bg = 0;
+    bool blink = false;
+    bool operator==(const Style&) const = default;
+  };
+
+  // Modes the program runs in (alternate screen, keypad, paste) and how they are left.
+  std::string EnterModes() const;
+  std::string LeaveModes() const;
+  bool AskForColors(bool& answers256);
   void Draw();
   void DrawNotice();
+  void ClearWindow(bool outsideOnly);
   void PlaceCursor();
+  void MoveTo(int row, int column);
+  void SetStyle(const Style& style);
+  void PutCell(int row, int column, const Cell& cell);
+  void Flush();
   // Sleeps until a byte, a signal or timeoutMs (negative: no limit); false when nothing came.
   bool Wait(int timeoutMs);
   void TakeSignals();
   void Resize();
   void SetRawMode();
   void Send(const std::string& bytes);
-  void ResetCursorStyle();
   void ArmRescue();
 
   Clock& clock_;
@@ -67,17 +92,26 @@ class TtyTerminal final : public Terminal {
   const int outFd_;
   termios original_{};
   termios raw_{};
-  std::unique_ptr<Curses> curses_;
+  std::unique_ptr<Capabilities> caps_;
   std::optional<SignalWatch> signals_;
   KeyDecoder decoder_;
+  bool utf8_ = false;
+  ColorMode colorMode_ = ColorMode::kNone;
+  int windowRows_ = kScreenRows;
+  int windowColumns_ = kScreenColumns;
 
   VirtualScreen latest_;  // the last screen presented, for redraws
   bool presented_ = false;
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown_{};  // handed to ncurses
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown_{};  // on the terminal
   bool fullRedraw_ = true;
   bool noticeShown_ = false;
-  int cursorShape_ = -1;  // the cursor-style number last sent, -1 none
+  std::string out_;  // bytes of the update being made, sent in one write
+  int penRow_ = -1;  // where the terminal's cursor is (0-based), -1 not known
+  int penColumn_ = -1;
+  std::optional<Style> penStyle_;  // the rendition in force, nullopt not known
+  int cursorShape_ = -1;           // the cursor-style number last sent, -1 none
   int cursorVisibility_ = -1;
+  int cursorColor_ = -1;  // the DOS colour the cursor was given, -1 the terminal's own
   bool suspended_ = false;
   // Last, so that a constructor that fails half-way undoes its changes before the members
   // they touch go away.

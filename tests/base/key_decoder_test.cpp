@@ -234,6 +234,9 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
       {"\x1B[M !!x", {"x"}},             // X10 mouse report: three raw bytes
       {"\x1B[201~", {}},                 // a paste's end mark without its start
       {"\x1B[I\x1B[O", {}},              // focus in, focus out
+      {"\x1B]4;15;rgb:ffff/ffff/ffff\x1B\\", {}},  // colour query answers
+      {"\x1B]4;255;rgb:eeee/eeee/eeee\x07q", {"q"}},
+      {"\x1B]11;rgb:0000/0000/0000", {}},      // cut short
       {"\x1B[27;5;13~", {}},             // modifyOtherKeys
       {"\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15A", {}},  // more parameters than any key
       {"\x1B[[Z", {}},

@@ -159,6 +159,15 @@ class Pane:
 _DOS_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
+# The program sends the VGA colours: as the nearest fixed entries of 256 colours, or exactly.
+_DOS_OF_256 = {16: 0, 19: 1, 34: 2, 37: 3, 124: 4, 127: 5, 130: 6, 248: 7,
+               240: 8, 63: 9, 83: 10, 87: 11, 203: 12, 207: 13, 227: 14, 231: 15}
+_VGA = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170),
+        (170, 85, 0), (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85),
+        (85, 255, 255), (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+_DOS_OF_RGB = {rgb: n for n, rgb in enumerate(_VGA)}
+
+
 def _dos(ansi):
     return _DOS_OF_ANSI[ansi % 8] + (8 if ansi >= 8 else 0)
 
@@ -204,12 +213,21 @@ def parse_styled_screen(text):
                     elif p == 49:
                         bg = None
                     elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
-                        value = _dos(params[k + 2]) if params[k + 2] < 16 else params[k + 2]
+                        n = params[k + 2]
+                        value = _dos(n) if n < 16 else _DOS_OF_256.get(n, n)
                         if p == 38:
                             fg = value
                         else:
                             bg = value
                         k += 2
+                    elif p in (38, 48) and k + 4 < len(params) and params[k + 1] == 2:
+                        rgb = tuple(params[k + 2:k + 5])
+                        value = _DOS_OF_RGB.get(rgb, rgb)
+                        if p == 38:
+                            fg = value
+                        else:
+                            bg = value
+                        k += 4
                     k += 1
             i = end + 1
         elif line[i] == "\x1b":

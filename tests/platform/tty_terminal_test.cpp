@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SW7240_LEAK_CHECKS 1
@@ -138,6 +139,84 @@ TEST_F(TtyTerminalTest, RawWhileHeldAndGivenBackExactly) {
   EXPECT_TRUE(SameModes(after, before_));
 }
 
+// Keypad-transmit mode (so that st and others send the keys terminfo names) and bracketed paste
+// are on while the program holds the terminal, off while a child program has it and after.
+TEST_F(TtyTerminalTest, KeypadAndPasteModesWhileHeld) {
+  const std::string keypadOn = "\x1B[?1h\x1B=", keypadOff = "\x1B[?1l\x1B>";
+  const std::string pasteOn = "\x1B[?2004h", pasteOff = "\x1B[?2004l";
+  auto has = [](const std::string& sent, const std::string& mode) {
+    return sent.find(mode) != std::string::npos;
+  };
+  {
+    TtyTerminal tty(clock_, program_, program_);
+    const std::string taken = Sent();
+    EXPECT_TRUE(has(taken, keypadOn) && has(taken, pasteOn)) << taken;
+    tty.Suspend();
+    const std::string lent = Sent();
+    EXPECT_TRUE(has(lent, keypadOff) && has(lent, pasteOff)) << lent;
+    tty.Resume();
+    const std::string again = Sent();
+    EXPECT_TRUE(has(again, keypadOn) && has(again, pasteOn)) << again;
+  }
+  const std::string given = Sent();
+  EXPECT_TRUE(has(given, keypadOff) && has(given, pasteOff)) << given;
+}
+
+TEST_F(TtyTerminalTest, ColoursAsExactlyAsTheTerminalShowsThem) {
+  struct Case {
+    const char* term;
+    const char* colorTerm;
+    const char* preference;
+    ColorMode mode;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "truecolor", "", ColorMode::kTrueColor},
+      {"xterm-256color", "", "", ColorMode::kNearest256},
+      {"xterm-256color", "truecolor", "terminal", ColorMode::kPalette},
+      {"xterm", "", "", ColorMode::kEight},  // asked, and no answer came
+      {"vt100", "", "", ColorMode::kNone},
+  };
+  for (const Case& c : cases) {
+    setenv("TERM", c.term, 1);
+    setenv("COLORTERM", c.colorTerm, 1);
+    setenv("SW7240_COLORS", c.preference, 1);
+    TtyTerminal tty(clock_, program_, program_);
+    EXPECT_EQ(tty.Colors(), c.mode) << c.term << " " << c.colorTerm << " " << c.preference;
+    Sent();
+  }
+  unsetenv("COLORTERM");
+  unsetenv("SW7240_COLORS");
+}
+
+// A terminal whose terminfo claims 8 colours but that answers for colour 15 (Debian's xterm
+// as TERM=xterm) is drawn in colour; one that answers for 255 too, in its fixed 256.
+TEST_F(TtyTerminalTest, ATerminalThatAnswersTheColourQueryGetsColour) {
+  setenv("TERM", "xterm", 1);
+  for (const bool answers256 : {false, true}) {
+    std::thread answering([&] {
+      std::string asked;
+      while (asked.find("\x1B[c") == std::string::npos) {
+        pollfd ready{terminal_, POLLIN, 0};
+        if (poll(&ready, 1, 5000) != 1) return;
+        char buffer[256];
+        const ssize_t n = read(terminal_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        asked.append(buffer, static_cast<size_t>(n));
+      }
+      std::string answer = "\x1B]4;15;rgb:ffff/ffff/ffff\x1B\\";
+      if (answers256) answer += "\x1B]4;255;rgb:eeee/eeee/eeee\x1B\\";
+      answer += "\x1B[?64;1;2c";
+      (void)!write(terminal_, answer.data(), answer.size());
+    });
+    TtyTerminal tty(clock_, program_, program_);
+    answering.join();
+    EXPECT_TRUE(tty.SupportsColor());
+    EXPECT_EQ(tty.Colors(), answers256 ? ColorMode::kNearest256 : ColorMode::kPalette);
+    EXPECT_EQ(tty.ReadKey(0), std::nullopt) << "an answer came out as keys";
+    Sent();
+  }
+}
+
 TEST_F(TtyTerminalTest, PresentSendsOnlyWhatChanged) {
   TtyTerminal tty(clock_, program_, program_);
   VirtualScreen screen;
@@ -191,7 +270,7 @@ TEST_F(TtyTerminalTest, TypedAheadIncludesALoneEscape) {
   Type("x\x1B[A\x1B");
   EXPECT_EQ(tty.TakeTypedAhead(),
             (std::vector<std::string>{"x", std::string(KeyUp), std::string(KeyEsc)}));
-  EXPECT_EQ(tty.ReadKey(50), std::nullopt);
+  EXPECT_EQ(tty.ReadKey(5), std::nullopt);
   EXPECT_TRUE(tty.TakeTypedAhead().empty());
 
   Type("\x1B[200~BOAT.QLX\x1B[201~");

@@ -1,0 +1,86 @@
+#include "base/terminal_colors.h"
+
+#include <limits>
+
+namespace sw7240 {
+
+namespace {
+
+constexpr int kCubeLevels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+
+// DOS colour numbers (blue 1, red 4, ...) to ANSI ones (red 1, blue 4, ...).
+constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+Rgb Xterm256Color(int index) {
+  if (index >= 232) {
+    const auto level = static_cast<uint8_t>(8 + 10 * (index - 232));
+    return {level, level, level};
+  }
+  const int cube = index - 16;
+  return {static_cast<uint8_t>(kCubeLevels[cube / 36]),
+          static_cast<uint8_t>(kCubeLevels[cube / 6 % 6]),
+          static_cast<uint8_t>(kCubeLevels[cube % 6])};
+}
+
+int Nearest256(Rgb color) {
+  int best = 16;
+  long bestDistance = std::numeric_limits<long>::max();
+  for (int index = 16; index < 256; ++index) {
+    const Rgb c = Xterm256Color(index);
+    const long dr = c.r - color.r, dg = c.g - color.g, db = c.b - color.b;
+    const long distance = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::string ColorParameters(ColorMode mode, int color, bool background) {
+  color &= 15;
+  const Rgb rgb = kVgaPalette[static_cast<size_t>(color)];
+  const std::string select = background ? "48" : "38";
+  switch (mode) {
+    case ColorMode::kNone:
+      return {};
+    case ColorMode::kEight:
+      return std::to_string((background ? 40 : 30) + kAnsiColor[color & 7]);
+    case ColorMode::kPalette:
+      return std::to_string((background ? 40 : 30) + (color >= 8 ? 60 : 0) + kAnsiColor[color & 7]);
+    case ColorMode::kNearest256:
+      return select + ";5;" + std::to_string(Nearest256(rgb));
+    case ColorMode::kTrueColor:
+      return select + ";2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" +
+             std::to_string(rgb.b);
+  }
+  return {};
+}
+
+namespace {
+
+bool TakesTrueColor(const ColorFacts& facts) {
+  return facts.terminfoDirect || facts.colorTerm == "truecolor" || facts.colorTerm == "24bit";
+}
+
+}  // namespace
+
+ColorMode ChooseColorMode(const ColorFacts& facts) {
+  const bool trueColor = TakesTrueColor(facts);
+  const bool has256 = facts.terminfoColors >= 256 || facts.answers256;
+  const bool has16 = trueColor || has256 || facts.terminfoColors >= 16 || facts.answers16;
+  const ColorMode fewer = facts.terminfoColors >= 8 ? ColorMode::kEight : ColorMode::kNone;
+  if (facts.preference == "terminal") return has16 ? ColorMode::kPalette : fewer;
+  if (trueColor) return ColorMode::kTrueColor;
+  if (has256) return ColorMode::kNearest256;
+  if (has16) return ColorMode::kPalette;
+  return fewer;
+}
+
+bool WorthAskingForColors(const ColorFacts& facts) {
+  return facts.terminfoColors < 16 && !TakesTrueColor(facts);
+}
+
+}  // namespace sw7240
