@@ -34,6 +34,9 @@ constexpr int kUnderlineCursor = 3;
 // after it, which every terminal answers, ends the wait as soon as the answers are in.
 constexpr int kColorQueryMs = 150;
 
+// Unchanged cells between two changed ones that are sent again rather than moved past.
+constexpr int kRewriteAtMost = 4;
+
 constexpr std::string_view kPasteOn = "\x1B[?2004h";
 constexpr std::string_view kPasteOff = "\x1B[?2004l";
 constexpr std::string_view kCursorColorReset = "\x1B]112\x07";
@@ -269,19 +272,28 @@ void TtyTerminal::MoveTo(int row, int column) {
 
 void TtyTerminal::SetStyle(const Style& style) {
   if (penStyle_ == style) return;
-  penStyle_ = style;
-  std::string sgr = "\x1B[0";
-  auto add = [&sgr](const std::string& parameters) {
-    if (!parameters.empty()) sgr += ";" + parameters;
+  // Bold stands for the bright foregrounds and reverse video for a background where there are
+  // no colours for them.
+  const bool plain = colorMode_ == ColorMode::kNone || colorMode_ == ColorMode::kEight;
+  auto bold = [&](const Style& s) { return plain && s.fg >= 8; };
+  auto reverse = [&](const Style& s) { return colorMode_ == ColorMode::kNone && s.bg != 0; };
+  std::string parameters;
+  auto add = [&parameters](const std::string& p) {
+    if (p.empty()) return;
+    if (!parameters.empty()) parameters += ";";
+    parameters += p;
   };
-  if (colorMode_ == ColorMode::kNone || colorMode_ == ColorMode::kEight) {
-    if (style.fg >= 8) add("1");
-    if (colorMode_ == ColorMode::kNone && style.bg != 0) add("7");
-  }
-  if (style.blink) add("5");
-  add(ColorParameters(colorMode_, style.fg, false));
-  add(ColorParameters(colorMode_, style.bg, true));
-  out_ += sgr + "m";
+  // Only the colours that changed, unless an attribute has to go, which takes a reset.
+  const bool reset = !penStyle_ || (penStyle_->blink && !style.blink) ||
+                     (bold(*penStyle_) && !bold(style)) || (reverse(*penStyle_) && !reverse(style));
+  if (reset) add("0");
+  if (bold(style) && (reset || !bold(*penStyle_))) add("1");
+  if (reverse(style) && (reset || !reverse(*penStyle_))) add("7");
+  if (style.blink && (reset || !penStyle_->blink)) add("5");
+  if (reset || penStyle_->fg != style.fg) add(ColorParameters(colorMode_, style.fg, false));
+  if (reset || penStyle_->bg != style.bg) add(ColorParameters(colorMode_, style.bg, true));
+  penStyle_ = style;
+  if (!parameters.empty()) out_ += "\x1B[" + parameters + "m";
 }
 
 void TtyTerminal::PutCell(int row, int column, const Cell& cell) {
@@ -302,19 +314,21 @@ void TtyTerminal::PutCell(int row, int column, const Cell& cell) {
 }
 
 // Black everywhere, the window beyond 80 x 25 included, whatever the terminal's own colours:
-// cleared in black where the terminal clears in the colour in force, else painted.
-void TtyTerminal::ClearWindow(bool outsideOnly) {
+// cleared in black where the terminal clears in the colour in force, else painted (the screen's
+// own cells too unless outsideOnly). True when the whole window is now black blanks.
+bool TtyTerminal::ClearWindow(bool outsideOnly) {
   SetStyle({7, 0, false});
   if (!caps_->clear.empty()) {
     out_ += caps_->clear;
     penRow_ = penColumn_ = 0;
-    if (caps_->backgroundErase) return;
+    if (caps_->backgroundErase) return true;
   }
   const Cell blank{};
   for (int row = 0; row < windowRows_; ++row) {
     const int from = outsideOnly && row < kScreenRows ? kScreenColumns : 0;
     for (int column = from; column < windowColumns_; ++column) PutCell(row, column, blank);
   }
+  return false;
 }
 
 void TtyTerminal::Draw() {
@@ -324,11 +338,21 @@ void TtyTerminal::Draw() {
     return;
   }
   noticeShown_ = false;
-  if (fullRedraw_) ClearWindow(true);  // the cells inside are all drawn next
+  // After a clear in black only what is not a black blank is drawn; else every cell.
+  const bool cleared = fullRedraw_ && ClearWindow(true);
+  const Cell blank{};
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const Cell& cell = latest_.CellAt(r + 1, c + 1);
       if (!fullRedraw_ && cell == shown_[r][c]) continue;
+      if (cleared && cell == blank) {
+        shown_[r][c] = cell;
+        continue;
+      }
+      // A short run of unchanged cells is written again: fewer bytes than moving past it.
+      if (penRow_ == r && penColumn_ < c && c - penColumn_ <= kRewriteAtMost) {
+        for (int k = penColumn_; k < c; ++k) PutCell(r, k, shown_[r][k]);
+      }
       shown_[r][c] = cell;
       PutCell(r, c, cell);
     }

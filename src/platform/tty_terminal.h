@@ -73,7 +73,7 @@ class TtyTerminal final : public Terminal {
   bool AskForColors(bool& answers256);
   void Draw();
   void DrawNotice();
-  void ClearWindow(bool outsideOnly);
+  bool ClearWindow(bool outsideOnly);
   void PlaceCursor();
   void MoveTo(int row, int column);
   void SetStyle(const Style& style);
