@@ -79,6 +79,18 @@ bench: deps
 	@for s in bench/*.sh bench/*.py; do [ -f "$$s" ] || continue; echo "== $$s"; \
 	  case "$$s" in *.py) python3 "$$s" --build-dir build-bench ;; *) bash "$$s" build-bench ;; esac; done
 
+# The program in six terminal emulators under a virtual X display (not part of check): PNG
+# screenshots per scene and emulator, a contact sheet per scene and the hot-key contrast
+# measured from the pixels, in build-look/.
+LOOK_PACKAGES := xvfb xterm rxvt-unicode stterm kitty alacritty xfce4-terminal dbus-daemon \
+                 imagemagick xdotool fonts-dejavu-core ncurses-term
+
+.PHONY: look
+look:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(LOOK_PACKAGES)"
+	@$(MAKE) --no-print-directory build
+	python3 tools/look.py --binary build/sw7240 --out build-look
+
 # Installation: the program, the radio simulator and the manual page. `make install` builds
 # first; install-files only copies what BUILD_DIR holds (packagers and tests use it).
 PREFIX ?= /usr/local

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Start-up to the first table, whole process, over several runs.
 
-Starts the real binary on an 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8), times from
+Starts the real binary on an 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8), answering
+its device-attributes request as a terminal does, times from
 the fork to the title on screen and to the first table (its frame title), then
 ends it with Ctrl+C and reads the processor time the whole process used (user + system, from
 wait4). Prints the minimum, median and maximum of each figure.
@@ -48,6 +49,10 @@ def one_run(binary, folder):
         if not chunk:
             break
         data += chunk
+        # Answer the device-attributes request as a terminal does (the program asks the
+        # emulators it knows for their background colour, and waits for this answer).
+        if b"\x1b[c" in chunk:
+            os.write(fd, b"\x1b[?62;22c")
         now = time.monotonic()
         if title_at is None and TITLE in data:
             title_at = now - started

@@ -30,9 +30,9 @@ constexpr int kHangUpStatus = 128 + SIGHUP;
 constexpr int kBlockCursor = 1;
 constexpr int kUnderlineCursor = 3;
 
-// How long a terminal may take to answer the colour query. The device-attributes request sent
-// after it, which every terminal answers, ends the wait as soon as the answers are in.
-constexpr int kColorQueryMs = 150;
+// How long a terminal may take to answer questions (its colours). The device-attributes
+// request sent after them, which every terminal answers, ends the wait once the answers are in.
+constexpr int kQuestionMs = 150;
 
 // Unchanged cells between two changed ones that are sent again rather than moved past.
 constexpr int kRewriteAtMost = 4;
@@ -163,9 +163,25 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   facts.terminfoDirect = Flag("RGB") || Flag("Tc");
   facts.colorTerm = Environment("COLORTERM");
   facts.preference = Environment("SW7240_COLORS");
-  // Only where colour can be used at all; the Linux console prints a query it does not know.
-  if (utf8_ && WorthAskingForColors(facts) && !term.starts_with("linux")) {
-    facts.answers16 = AskForColors(facts.answers256);
+  // Colours are asked for only where they can be used at all; the Linux console would print
+  // the question. The background colour is asked for to be given back at the end: black
+  // meanwhile, the borders some emulators draw around the cells included.
+  const bool askColors = utf8_ && WorthAskingForColors(facts) && !term.starts_with("linux");
+  std::string questions;
+  if (askColors) questions += "\x1B]4;15;?\x07\x1B]4;255;?\x07";
+  if (caps.styledCursor) questions += "\x1B]11;?\x07";
+  if (!questions.empty()) {
+    const std::string answer = AskTerminal(questions);
+    facts.answers16 = askColors && answer.find("\x1B]4;15;") != std::string::npos;
+    facts.answers256 = askColors && answer.find("\x1B]4;255;") != std::string::npos;
+    if (const size_t at = answer.find("\x1B]11;"); at != std::string::npos) {
+      const size_t from = at + 5;
+      const size_t end = answer.find_first_of("\x07\x1B", from);
+      const std::string colour = answer.substr(from, end == std::string::npos ? 0 : end - from);
+      const bool plain =
+          std::all_of(colour.begin(), colour.end(), [](char c) { return c >= ' ' && c <= '~'; });
+      if (plain && colour.size() <= 64) background_ = colour;
+    }
   }
   colorMode_ = ChooseColorMode(facts);
 
@@ -181,6 +197,7 @@ TtyTerminal::~TtyTerminal() { undo_.UndoAll(); }
 
 std::string TtyTerminal::EnterModes() const {
   std::string modes = caps_->smcup + caps_->smkx + std::string(kPasteOn);
+  if (!background_.empty()) modes += "\x1B]11;#000000\x07";
   if (caps_->autoMargins && !caps_->lateWrap) modes += caps_->rmam;
   return modes;
 }
@@ -194,13 +211,14 @@ std::string TtyTerminal::LeaveModes() const {
   modes += caps_->cnorm;
   if (caps_->autoMargins && !caps_->lateWrap) modes += caps_->smam;
   modes += std::string(kPasteOff) + caps_->rmkx + caps_->rmcup;
+  if (!background_.empty()) modes += "\x1B]11;" + background_ + "\x07";
   return modes;
 }
 
-bool TtyTerminal::AskForColors(bool& answers256) {
-  Send("\x1B]4;15;?\x07\x1B]4;255;?\x07\x1B[c");
+std::string TtyTerminal::AskTerminal(const std::string& questions) {
+  Send(questions + "\x1B[c");
   std::string answer;
-  const int64_t deadline = clock_.MonotonicMilliseconds() + kColorQueryMs;
+  const int64_t deadline = clock_.MonotonicMilliseconds() + kQuestionMs;
   for (;;) {
     const int64_t left = deadline - clock_.MonotonicMilliseconds();
     if (left <= 0) break;
@@ -210,7 +228,7 @@ bool TtyTerminal::AskForColors(bool& answers256) {
     const ssize_t n = read(inFd_, bytes, sizeof bytes);
     if (n <= 0) break;
     answer.append(bytes, static_cast<size_t>(n));
-    // The device attributes (ESC [ ? ... c) come after any colour answer.
+    // The device attributes (ESC [ ? ... c) come after the other answers.
     const size_t attributes = answer.find("\x1B[?");
     if (attributes != std::string::npos && answer.find('c', attributes) != std::string::npos) {
       break;
@@ -219,8 +237,7 @@ bool TtyTerminal::AskForColors(bool& answers256) {
   // Whatever else came is keys typed meanwhile; the decoder drops the answers themselves.
   const int64_t now = clock_.MonotonicMilliseconds();
   for (char c : answer) decoder_.Add(static_cast<uint8_t>(c), now);
-  answers256 = answer.find("\x1B]4;255;") != std::string::npos;
-  return answer.find("\x1B]4;15;") != std::string::npos;
+  return answer;
 }
 
 void TtyTerminal::SetRawMode() {

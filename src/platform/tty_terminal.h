@@ -7,13 +7,14 @@
 // change is undone; the destructor undoes them in reverse, and the crash handlers can give
 // the terminal back too (signals.h). Colours are sent as the VGA palette the screens were made
 // for, as exactly as the terminal shows colours (terminal_colors.h); a terminal whose terminfo
-// claims fewer than 16 colours is asked whether it has more. Present() sends the cells that
-// changed since the last call, translated from code page 437 to Unicode, in one write; the
-// whole window beyond 80 x 25 is kept black. Keys are read from the terminal descriptor, so
-// that the decoder is the one path keys take. Every wait sleeps in poll(2) on the terminal
-// and the signal pipe: a resize redraws the whole screen (or a notice when the window is
-// smaller than 80 x 25); SIGTERM, SIGHUP, SIGINT and a terminal that hangs up or reaches end
-// of input end the program with EndProgram, status 128 + the signal number (SIGHUP's for a
+// claims fewer than 16 colours is asked whether it has more. On the emulators that take it the
+// default background is black while the program runs (their borders around the cells too).
+// Present() sends the cells that changed since the last call, translated from code page 437 to
+// Unicode, in one write; the whole window beyond 80 x 25 is kept black. Keys are read from the
+// terminal descriptor, so that the decoder is the one path keys take. Every wait sleeps in poll(2)
+// on the terminal and the signal pipe: a resize redraws the whole screen (or a notice when the
+// window is smaller than 80 x 25); SIGTERM, SIGHUP, SIGINT and a terminal that hangs up or reaches
+// end of input end the program with EndProgram, status 128 + the signal number (SIGHUP's for a
 // hang-up).
 //
 // The cursor: shown where an editor shows it, drawn in the colour of the text under it (some
@@ -70,7 +71,8 @@ class TtyTerminal final : public Terminal {
   // Modes the program runs in (alternate screen, keypad, paste) and how they are left.
   std::string EnterModes() const;
   std::string LeaveModes() const;
-  bool AskForColors(bool& answers256);
+  // Sends questions, then waits briefly for the answers; returns what came.
+  std::string AskTerminal(const std::string& questions);
   void Draw();
   void DrawNotice();
   bool ClearWindow(bool outsideOnly);
@@ -96,6 +98,7 @@ class TtyTerminal final : public Terminal {
   std::optional<SignalWatch> signals_;
   KeyDecoder decoder_;
   bool utf8_ = false;
+  std::string background_;  // the terminal's background colour as it answered, to give back
   ColorMode colorMode_ = ColorMode::kNone;
   int windowRows_ = kScreenRows;
   int windowColumns_ = kScreenColumns;

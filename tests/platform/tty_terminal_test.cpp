@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -188,33 +189,62 @@ TEST_F(TtyTerminalTest, ColoursAsExactlyAsTheTerminalShowsThem) {
   unsetenv("SW7240_COLORS");
 }
 
+// Plays a terminal that answers the program's questions (sent before the device-attributes
+// request) with `answer`, on a thread of its own while the program waits.
+class Answering {
+ public:
+  Answering(int terminal, std::string answer)
+      : thread_([terminal, answer = std::move(answer)] {
+          std::string asked;
+          while (asked.find("\x1B[c") == std::string::npos) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (poll(&ready, 1, 5000) != 1) return;
+            char buffer[256];
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n <= 0) return;
+            asked.append(buffer, static_cast<size_t>(n));
+          }
+          (void)!write(terminal, answer.data(), answer.size());
+        }) {}
+  ~Answering() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
 // A terminal whose terminfo claims 8 colours but that answers for colour 15 (Debian's xterm
 // as TERM=xterm) is drawn in colour; one that answers for 255 too, in its fixed 256.
 TEST_F(TtyTerminalTest, ATerminalThatAnswersTheColourQueryGetsColour) {
   setenv("TERM", "xterm", 1);
   for (const bool answers256 : {false, true}) {
-    std::thread answering([&] {
-      std::string asked;
-      while (asked.find("\x1B[c") == std::string::npos) {
-        pollfd ready{terminal_, POLLIN, 0};
-        if (poll(&ready, 1, 5000) != 1) return;
-        char buffer[256];
-        const ssize_t n = read(terminal_, buffer, sizeof buffer);
-        if (n <= 0) return;
-        asked.append(buffer, static_cast<size_t>(n));
-      }
-      std::string answer = "\x1B]4;15;rgb:ffff/ffff/ffff\x1B\\";
-      if (answers256) answer += "\x1B]4;255;rgb:eeee/eeee/eeee\x1B\\";
-      answer += "\x1B[?64;1;2c";
-      (void)!write(terminal_, answer.data(), answer.size());
-    });
-    TtyTerminal tty(clock_, program_, program_);
-    answering.join();
-    EXPECT_TRUE(tty.SupportsColor());
-    EXPECT_EQ(tty.Colors(), answers256 ? ColorMode::kNearest256 : ColorMode::kPalette);
-    EXPECT_EQ(tty.ReadKey(0), std::nullopt) << "an answer came out as keys";
+    std::string answer = "\x1B]4;15;rgb:ffff/ffff/ffff\x1B\\";
+    if (answers256) answer += "\x1B]4;255;rgb:eeee/eeee/eeee\x1B\\";
+    answer += "\x1B[?64;1;2c";
+    std::optional<TtyTerminal> tty;
+    {
+      Answering terminal(terminal_, answer);
+      tty.emplace(clock_, program_, program_);
+    }
+    EXPECT_TRUE(tty->SupportsColor());
+    EXPECT_EQ(tty->Colors(), answers256 ? ColorMode::kNearest256 : ColorMode::kPalette);
+    EXPECT_EQ(tty->ReadKey(0), std::nullopt) << "an answer came out as keys";
+    tty.reset();
     Sent();
   }
+}
+
+// The emulator's default background (its border around the cells) is black while the program
+// runs, and the colour it answered comes back afterwards.
+TEST_F(TtyTerminalTest, BackgroundBlackWhileHeldAndGivenBack) {
+  {
+    std::optional<TtyTerminal> tty;
+    {
+      Answering terminal(terminal_, "\x1B]11;rgb:ffff/ffff/dddd\x07\x1B[?62c");
+      tty.emplace(clock_, program_, program_);
+    }
+    EXPECT_NE(Sent().find("\x1B]11;#000000\x07"), std::string::npos);
+  }
+  EXPECT_NE(Sent().find("\x1B]11;rgb:ffff/ffff/dddd\x07"), std::string::npos);
 }
 
 TEST_F(TtyTerminalTest, PresentSendsOnlyWhatChanged) {
