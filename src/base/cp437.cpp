@@ -4,8 +4,6 @@
 
 namespace sw7240 {
 
-namespace {
-
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -18,8 +16,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-}  // namespace
 
 std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint) {
   if (codePoint < 0x80) return std::nullopt;

@@ -41,6 +41,9 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint);
 // characters become '+', '-' and '|', shades and blocks '#', other non-ASCII '?'.
 char Cp437ToAscii(uint8_t ch);
 
+// Appends a character of the Basic Multilingual Plane (every one code page 437 shows) as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // Code page 437 text as UTF-8, for printers and exported files. Bytes below 0x80 stay ASCII:
 // the PC glyphs of the control codes are for the screen only.
 std::string Utf8FromCp437(std::string_view cp437);

@@ -270,6 +270,16 @@ struct TimedCase {
   Keys keys;
 };
 
+Keys Timed(const TimedCase& c) {
+  KeyDecoder decoder;
+  for (const Step& step : c.steps) {
+    const std::string_view bytes = step.bytes;
+    if (bytes.empty()) decoder.Timeout(step.atMs);
+    for (unsigned char b : bytes) decoder.Add(b, step.atMs);
+  }
+  return Drain(decoder);
+}
+
 TEST(KeyDecoderTest, LoneEscapeNeedsQuiet) {
   const TimedCase cases[] = {
       {"Esc, not enough wait", {{"\x1B", 0}, {"", 24}}, {}},
@@ -287,15 +297,7 @@ TEST(KeyDecoderTest, LoneEscapeNeedsQuiet) {
       {"half a character, not enough wait", {{"\xC3", 0}, {"\xA9", 50}}, {"\x82"}},
       {"half a character, enough wait", {{"\xC3", 0}, {"", 100}, {"\xA9", 101}}, {}},
   };
-  for (const TimedCase& c : cases) {
-    KeyDecoder decoder;
-    for (const Step& step : c.steps) {
-      const std::string_view bytes = step.bytes;
-      if (bytes.empty()) decoder.Timeout(step.atMs);
-      for (unsigned char b : bytes) decoder.Add(b, step.atMs);
-    }
-    EXPECT_EQ(Drain(decoder), c.keys) << c.what;
-  }
+  for (const TimedCase& c : cases) EXPECT_EQ(Timed(c), c.keys) << c.what;
 }
 
 std::string Pasted(std::string_view text) { return K(KeyPastePrefix) + std::string(text); }
@@ -323,15 +325,7 @@ TEST(KeyDecoderTest, PasteCutByTheTimeOutEndsWithWhatCame) {
        {Pasted("AB"), "C"}},
       {"cut inside the end mark", {{"\x1B[200~AB\x1B[20", 0}, {"", 500}}, {Pasted("AB\x1B[20")}},
   };
-  for (const TimedCase& c : cases) {
-    KeyDecoder decoder;
-    for (const Step& step : c.steps) {
-      const std::string_view bytes = step.bytes;
-      if (bytes.empty()) decoder.Timeout(step.atMs);
-      for (unsigned char b : bytes) decoder.Add(b, step.atMs);
-    }
-    EXPECT_EQ(Drain(decoder), c.keys) << c.what;
-  }
+  for (const TimedCase& c : cases) EXPECT_EQ(Timed(c), c.keys) << c.what;
 }
 
 TEST(KeyDecoderTest, PasteLongerThanTheLimitKeepsItsStartAndItsFraming) {
