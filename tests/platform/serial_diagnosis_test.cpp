@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A machine in a folder: a USB adapter (ttyUSB0, FTDI, in the dialout group), a second one
-// (ttyUSB1, CP2102), a built-in UART (ttyS1) and a port without hardware (ttyS3).
+// (ttyUSB1, CP2102), a built-in UART (ttyS1) and a port without hardware (ttyS3). Its devices
+// belong to group 20 as root, else to the group the test's files get (only root could give
+// them another); the surroundings call it dialout.
 class FakeMachine {
  public:
   FakeMachine() {
@@ -44,6 +47,10 @@ class FakeMachine {
   }
   void Remove(const std::string& name) { fs::remove(dir_ / name); }
   std::string Root() const { return dir_.string(); }
+  gid_t DeviceGroup() const {
+    struct stat st {};
+    return ::stat((dir_ / "dev/ttyUSB0").c_str(), &st) == 0 ? st.st_gid : 0;
+  }
 
  private:
   void Adapter(const std::string& tty, const std::string& usb, const std::string& driver,
@@ -58,8 +65,7 @@ class FakeMachine {
     fs::create_directories(dir_ / "sys/bus/usb-serial/drivers" / driver);
     Link(device + "/driver", "../../../../../bus/usb-serial/drivers/" + driver);
     Link("sys/class/tty/" + tty + "/device", "../../../" + device.substr(4));
-    File("dev/" + tty, "", 0660);
-    ::chown((dir_ / "dev" / tty).c_str(), 0, 20);
+    Device(tty);
     Link("dev/serial/by-id/" + byId, "../../" + tty);
   }
   void Uart(const std::string& tty, const std::string& type) {
@@ -69,8 +75,14 @@ class FakeMachine {
     Link(device + "/driver", "../../../../bus/platform/drivers/serial8250");
     Link("sys/class/tty/" + tty + "/device", "../../../devices/platform/serial8250/" + tty);
     File("sys/class/tty/" + tty + "/type", type + "\n");
+    Device(tty);
+  }
+  // Root's own group would read as "only root may open it": as root, take group 20.
+  void Device(const std::string& tty) {
     File("dev/" + tty, "", 0660);
-    ::chown((dir_ / "dev" / tty).c_str(), 0, 20);
+    if (::geteuid() == 0 && ::chown((dir_ / "dev" / tty).c_str(), 0, 20) != 0) {
+      ADD_FAILURE() << "chown " << tty;
+    }
   }
   test::TempDir tmp_;
   fs::path dir_ = tmp_ / "machine";
@@ -86,9 +98,16 @@ SerialSurroundings Surroundings(const FakeMachine& m, std::vector<gid_t> groups,
     auto it = values.find(name);
     return it == values.end() ? nullptr : it->second.c_str();
   };
-  w.uid = 1000;
+  // The cases write the dialout group as 20 and another group as 1000; here they become the
+  // devices' group and a group that is surely not it.
+  static gid_t dialout;
+  dialout = m.DeviceGroup();
+  for (gid_t& g : groups) g = g == 20 ? dialout : dialout + 1;
+  w.uid = ::getuid() + 1;  // never the devices' owner
   w.groups = std::move(groups);
-  w.groupName = [](gid_t gid) { return gid == 20 ? std::string("dialout") : std::to_string(gid); };
+  w.groupName = [](gid_t gid) {
+    return gid == dialout ? std::string("dialout") : std::to_string(gid);
+  };
   w.self = 1;
   w.filesAreDevices = true;
   return w;
