@@ -56,7 +56,8 @@ class FakeMachine {
   void Adapter(const std::string& tty, const std::string& usb, const std::string& driver,
                const std::string& vendor, const std::string& product, const std::string& maker,
                const std::string& name, const std::string& byId) {
-    const std::string device = "sys/devices/pci0000:00/" + usb + "/" + usb.substr(5) + ":1.0/" + tty;
+    const std::string device =
+        "sys/devices/pci0000:00/" + usb + "/" + usb.substr(5) + ":1.0/" + tty;
     File(device + "/.keep", "");
     File("sys/devices/pci0000:00/" + usb + "/idVendor", vendor + "\n");
     File("sys/devices/pci0000:00/" + usb + "/idProduct", product + "\n");
@@ -134,11 +135,11 @@ TEST(DiagnoseSerialPorts, TellsWhatEachPortIsAndWhatToDo) {
         "present: yes, USB serial adapter, driver ftdi_sio, USB 0403:6001 FTDI FT232R USB UART",
         "stable name: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K-if00-port0",
         "denied: only the group dialout may open it", "sudo usermod -aG dialout $USER",
-        "then log out and in again",
-        "COM2: /dev/ttyUSB1 (the default: /dev/ttyUSB1 is there",
+        "then log out and in again", "COM2: /dev/ttyUSB1 (the default: /dev/ttyUSB1 is there",
         "COM3: /dev/ttyS2 (the default: there is no /dev/ttyUSB2; SW7240_COM3 is not set)\n"
         "  present: no such device\n  usable: no",
-        "Other serial devices:\n/dev/ttyS1\n  present: yes, built-in serial port, driver serial8250",
+        "Other serial devices:\n/dev/ttyS1\n  present: yes, built-in serial port, driver "
+        "serial8250",
         "to use it as COM1: SW7240_COM1=/dev/ttyS1 sw7240"},
        {"usable: yes", "/dev/ttyS3"}},
       {"in dialout",
