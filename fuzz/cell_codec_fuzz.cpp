@@ -11,7 +11,6 @@
 
 #include "core/state.h"
 #include "fuzz_input.h"
-#include "platform/terminal.h"
 #include "radio/cell_families.h"
 #include "radio/channel_labels.h"
 #include "ui/cell_editor.h"
@@ -19,23 +18,6 @@
 namespace {
 
 using sw7240::fuzz::kImageBytes;
-
-// Hands out the key bytes; out of keys, Esc, so that every editor ends.
-class KeyTerminal final : public sw7240::Terminal {
- public:
-  KeyTerminal(const uint8_t* keys, size_t size) : keys_(keys, size) {}
-  std::string NextKey() { return keys_.Next(); }
-  void Present(const sw7240::VirtualScreen&) override {}
-  std::optional<std::string> ReadKey(int timeoutMs) override {
-    if (timeoutMs >= 0) return std::nullopt;
-    std::string key = keys_.Next();
-    return key == "\x03" ? std::string("\x1B") : key;  // Ctrl+C would end the program
-  }
-  bool SupportsColor() const override { return true; }
-
- private:
-  sw7240::fuzz::FuzzKeys keys_;
-};
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -69,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int family = data[kImageBytes] % 3;
   const int column = data[kImageBytes] / 3;
   const int row = data[kImageBytes + 1] % 26 - 1;
-  KeyTerminal terminal(data + kImageBytes + 2, size - kImageBytes - 2);
+  sw7240::fuzz::FuzzKeyTerminal terminal(data + kImageBytes + 2, size - kImageBytes - 2);
   sw7240::Platform platform;
   platform.terminal = &terminal;
   sw7240::ProgramState state(platform);

@@ -13,7 +13,6 @@
 #include "base/definition_data.h"
 #include "core/state.h"
 #include "fuzz_input.h"
-#include "platform/terminal.h"
 #include "radio/channel_labels.h"
 #include "radio/codec.h"
 #include "tables/screen_def.h"
@@ -26,23 +25,6 @@ using sw7240::fuzz::kImageBytes;
 void Require(bool condition) {
   if (!condition) std::abort();
 }
-
-// Hands out the key bytes; out of keys, Esc, so that every editor ends.
-class KeyTerminal final : public sw7240::Terminal {
- public:
-  KeyTerminal(const uint8_t* keys, size_t size) : keys_(keys, size) {}
-  std::string NextKey() { return keys_.Next(); }
-  void Present(const sw7240::VirtualScreen&) override {}
-  std::optional<std::string> ReadKey(int timeoutMs) override {
-    if (timeoutMs >= 0) return std::nullopt;
-    std::string key = keys_.Next();
-    return key == "\x03" ? std::string("\x1B") : key;  // Ctrl+C would end the program
-  }
-  bool SupportsColor() const override { return true; }
-
- private:
-  sw7240::fuzz::FuzzKeys keys_;
-};
 
 void DecodeEveryCell(const sw7240::MemoryImage& image, const sw7240::TableSet& tables,
                      const std::string& labels) {
@@ -77,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const sw7240::FieldDef& field = fields[data[kImageBytes + 1] % fields.size()];
   const int rows = tables.Screen(code).rowCount;
   const int row = rows > 0 ? data[kImageBytes + 2] % rows : 0;
-  KeyTerminal terminal(data + kImageBytes + 3, size - kImageBytes - 3);
+  sw7240::fuzz::FuzzKeyTerminal terminal(data + kImageBytes + 3, size - kImageBytes - 3);
   sw7240::Platform platform;
   platform.terminal = &terminal;
   sw7240::ProgramState state(platform);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal.h"
 #include "radio/memory_image.h"
 
 namespace sw7240::fuzz {
@@ -39,6 +40,24 @@ class FuzzKeys {
   const uint8_t* data_;
   size_t size_;
   size_t at_ = 0;
+};
+
+// A terminal that hands out the key bytes; out of keys, Esc, so that every editor ends. A
+// Ctrl+C, which would end the program, comes as Esc too.
+class FuzzKeyTerminal final : public Terminal {
+ public:
+  FuzzKeyTerminal(const uint8_t* keys, size_t size) : keys_(keys, size) {}
+  std::string NextKey() { return keys_.Next(); }
+  void Present(const VirtualScreen&) override {}
+  std::optional<std::string> ReadKey(int timeoutMs) override {
+    if (timeoutMs >= 0) return std::nullopt;
+    std::string key = keys_.Next();
+    return key == "\x03" ? std::string("\x1B") : key;
+  }
+  bool SupportsColor() const override { return true; }
+
+ private:
+  FuzzKeys keys_;
 };
 
 }  // namespace sw7240::fuzz

@@ -28,6 +28,19 @@ std::string RightAligned(std::string_view text, int width) {
   return padded.substr(padded.size() - static_cast<size_t>(width));
 }
 
+std::string NormalizedText(std::string_view text) {
+  std::string out;
+  for (char c : UpperCased(text)) {
+    if (c != ' ') {
+      out.push_back(c);
+    } else if (!out.empty() && out.back() != ' ') {
+      out.push_back(' ');
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 std::string PaddedTo(std::string text, size_t width) {
   text.resize(std::max(text.size(), width), ' ');
   return text;

@@ -12,6 +12,8 @@ std::string Trimmed(std::string_view text);
 std::string_view TrimmedView(std::string_view text);
 // ASCII letters in upper case; other bytes (code page 437 letters too) as they are.
 std::string UpperCased(std::string_view text);
+// Upper case, blanks around removed and runs of blanks made one: how values are compared.
+std::string NormalizedText(std::string_view text);
 // Text padded with blanks on the right to at least `width` characters (never cut).
 std::string PaddedTo(std::string text, size_t width);
 // The last `width` characters of `width` blanks followed by text.

@@ -19,20 +19,6 @@ constexpr size_t kMostValueErrors = 50;
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-// Upper case, blanks around removed and runs of blanks made one.
-std::string Normalized(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == ' ') {
-      if (!out.empty() && out.back() != ' ') out.push_back(' ');
-    } else {
-      out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 // A decimal number in one spelling: no leading zeros, no trailing fraction zeros, no "+".
 std::optional<std::string> CanonicalNumber(std::string_view s) {
   bool negative = false;
@@ -205,7 +191,7 @@ struct ChangedCell {
 }  // namespace
 
 bool SameCellValue(std::string_view a, std::string_view b) {
-  if (Normalized(a) == Normalized(b)) return true;
+  if (NormalizedText(a) == NormalizedText(b)) return true;
   const std::optional<std::string> na = CanonicalNumber(Trimmed(a));
   const std::optional<std::string> nb = CanonicalNumber(Trimmed(b));
   if (na && nb) return *na == *nb;

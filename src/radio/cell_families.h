@@ -35,8 +35,6 @@ const std::string& LabelsOf(const CodecContext& context, std::string& fallback);
 CellStore Refused(std::string reason, std::string rule, bool notOnThisRow = false);
 inline constexpr const char* kNotAChoice = "is not one of the choices";
 
-// Upper case, blanks around removed and runs of blanks made one: how choices are compared.
-std::string NormalizedValue(std::string_view text);
 // Index of the choice (`width` characters each) that the text names, or -1.
 int ChoiceIndex(const std::string& choices, int width, std::string_view text);
 // "one of ENABLE, DISABLE"; a list of one letter and a blank: "I or blank".

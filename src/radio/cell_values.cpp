@@ -54,25 +54,12 @@ const std::string& LabelsOf(const CodecContext& context, std::string& fallback) 
   return fallback;
 }
 
-std::string NormalizedValue(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ' ') {
-      if (!out.empty() && out.back() != ' ') out.push_back(' ');
-    } else {
-      out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 int ChoiceIndex(const std::string& choices, int width, std::string_view text) {
   if (width <= 0) return -1;
-  const std::string wanted = NormalizedValue(text);
+  const std::string wanted = NormalizedText(text);
   const size_t w = static_cast<size_t>(width);
   for (size_t p = 0; p + w <= choices.size(); p += w) {
-    if (NormalizedValue(std::string_view(choices).substr(p, w)) == wanted) {
+    if (NormalizedText(std::string_view(choices).substr(p, w)) == wanted) {
       return static_cast<int>(p / w);
     }
   }

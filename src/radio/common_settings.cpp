@@ -280,7 +280,7 @@ CellStore StoreValueList(CellWriter& w, const CommonSetting& s, const CellInput&
 CellStore StoreTimeOut(CellWriter& w, const CommonSetting& s, const CellInput& in,
                        std::string_view text) {
   if (auto refused = RefusedEntryForm(text, in)) return *refused;
-  if (NormalizedValue(text) == "OFF") {
+  if (NormalizedText(text) == "OFF") {
     w.Bit(kTimeOutOnBit, s.address + 1, false);
     return w.Stored();
   }
@@ -315,7 +315,7 @@ CellStore StoreTimeDifference(CellWriter& w, const CommonSetting& s, const CellI
 
 CellStore StoreBacklight(CellWriter& w, const CommonSetting& s, const CellInput& in,
                          std::string_view text) {
-  const std::string chosen = NormalizedValue(text);
+  const std::string chosen = NormalizedText(text);
   if (chosen == "OFF") {
     w.Bit(kBacklightOnBit, s.address, false);
   } else if (chosen.size() == 1 && chosen[0] >= '1' && chosen[0] <= '3') {
@@ -330,7 +330,7 @@ CellStore StoreBacklight(CellWriter& w, const CommonSetting& s, const CellInput&
 CellStore StoreIdentity(CellWriter& w, const CommonSetting& s, const CellInput& in,
                         std::string_view text) {
   if (auto refused = RefusedEntryForm(text, in)) return *refused;
-  if (NormalizedValue(text) == "OFF") {
+  if (NormalizedText(text) == "OFF") {
     for (int i = 0; i < kIdentityBytes; ++i) w.Byte(s.address + i, 0);
     return w.Stored();
   }

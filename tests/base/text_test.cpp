@@ -13,6 +13,9 @@ TEST(TextTest, TrimAlignAndUpperCase) {
   EXPECT_EQ(RightAligned("12345", 3), "345");  // too long: the front is cut
   EXPECT_EQ(RightAligned("1", 0), "");
   EXPECT_EQ(UpperCased("noname.qlx \x82"), "NONAME.QLX \x82");  // code page 437 letters stay
+  EXPECT_EQ(NormalizedText("  int   16  "), "INT 16");
+  EXPECT_EQ(NormalizedText(" Tri-Watch"), "TRI-WATCH");
+  EXPECT_EQ(NormalizedText("   "), "");
 }
 
 }  // namespace

@@ -649,7 +649,7 @@ class FrequencyKeysTest : public CellKeys {
   }
 };
 
-TEST_F(FrequencyKeysTest, EntriesStoreExactBytesOrNothing) {
+TEST_F(FrequencyKeysTest, TypedEntriesStoreTheirBytesOrNothing) {
   struct Case {
     int fieldCode;
     int row;
@@ -658,24 +658,11 @@ TEST_F(FrequencyKeysTest, EntriesStoreExactBytesOrNothing) {
     std::string shown;
   };
   const Case cases[] = {
+      // The value rules are the codec's (tests/radio); typing reaches them.
       {kTx, 18, "156.025", {{0x130, 0xC2}, {0x131, 0x30}}, "156.0250"},
-      {kRx, 18, "156.025", {{0x132, 0xF2}, {0x133, 0x29}}, "156.0250"},
-      {kRx, 18, "156.0125", {{0x132, 0xF1}, {0x133, 0x29}}, "156.0125"},
-      {kTx, 23, "100", {{0x144, 8000 & 0xFF}, {0x145, 8000 >> 8}}, "100.0000"},
-      {kTx, 19, "199.9875", {{0x134, 15999 & 0xFF}, {0x135, 15999 >> 8}}, "199.9875"},
-      {kTx, 20, "156.8", {{0x138, 12544 & 0xFF}, {0x139, 12544 >> 8}}, "156.8000"},
-      {kTx, 21, "156.", {{0x13C, 12480 & 0xFF}, {0x13D, 12480 >> 8}}, "156.0000"},
-      {kTx, 22, "0156.025", {{0x140, 0xC2}, {0x141, 0x30}}, "156.0250"},
       {kRx, 23, "100", {{0x146, 6256 & 0xFF}, {0x147, 6256 >> 8}}, "100.0000"},
-      // Out of range, off the raster, malformed.
       {kTx, 18, "200", {}, "  0.0000"},
-      {kTx, 18, "99.9875", {}, "  0.0000"},
       {kRx, 18, "156.03", {}, " 21.8000"},
-      {kTx, 18, "1560", {}, "  0.0000"},
-      {kTx, 18, "1156.025", {}, "  0.0000"},  // refused, not read as 156.025
-      {kTx, 18, "156..025", {}, "  0.0000"},
-      {kTx, 18, "1.5.6", {}, "  0.0000"},
-      {kTx, 18, ".", {}, "  0.0000"},
       {kTx, 18, "", {}, "  0.0000"},  // Enter as the first key: 0, out of range
   };
   for (const Case& c : cases) {
