@@ -1,6 +1,7 @@
 #include "app/dispatcher.h"
 
 #include <cctype>
+#include <utility>
 
 #include "comm/clone_transfer.h"
 #include "core/status.h"
@@ -77,6 +78,10 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
         state.imageWatch->MatchesRadio(state, false);
       }
       CloseAllMenus(state);
+      // Ctrl+C or a signal came while the radio was being written: end now that it is.
+      if (const std::optional<int> end = std::exchange(state.pendingEnd, std::nullopt)) {
+        throw EndProgram{*end};
+      }
       return true;
     case 32:  // Clone In
       if (actions.cloneTransfer(state, kCloneIn, state.modelCode, state.modelVersion,

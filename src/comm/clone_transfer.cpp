@@ -55,9 +55,7 @@ class CloneSession {
 
  private:
   void Pass() {
-    if (std::optional<std::string> key = state_.terminal().ReadKey(0)) {
-      if (*key == KeyEsc && mode_ == kCloneIn) outcome_ = Outcome::kTerminated;
-    }
+    if (!state_.pendingEnd) ReadKeys();
     const int64_t now = state_.clock().MonotonicMilliseconds();
     if (now - lastFrameMs_ > timing_.frameTimeoutMs) outcome_ = Outcome::kFailed;
 
@@ -73,6 +71,29 @@ class CloneSession {
       lastFrameMs_ = now;
       Handle(ClassifyFrame(*frame));
     }
+  }
+
+  void ReadKeys() {
+    std::optional<std::string> key;
+    try {
+      key = state_.terminal().ReadKey(0);
+    } catch (const EndProgram& end) {
+      if (mode_ != kCloneOut) throw;
+      return Finish(end.status);
+    }
+    if (!key) return;
+    if (*key == KeyCtrlC) {
+      if (mode_ != kCloneOut) throw EndProgram{0};
+      return Finish(0);
+    }
+    if (*key == KeyEsc && mode_ == kCloneIn) outcome_ = Outcome::kTerminated;
+  }
+
+  // The program is to end once the Clone Out is done; no key is read any more (a terminal
+  // that is gone would wake every wait).
+  void Finish(int status) {
+    state_.pendingEnd = status;
+    Tell(std::max(k_ - 1, 0));
   }
 
   void Handle(const ClassifiedFrame& frame) {
@@ -136,6 +157,7 @@ class CloneSession {
       progress.bytes += blocks_[static_cast<size_t>(i)].length;
     }
     progress.elapsedMs = state_.clock().MonotonicMilliseconds() - startMs_;
+    progress.finishing = state_.pendingEnd.has_value();
     progress_(progress);
   }
 
@@ -159,8 +181,8 @@ class CloneSession {
     if (receiver_.HasFrame()) return;  // the next frame is taken in the next pass
     const int64_t now = state_.clock().MonotonicMilliseconds();
     const int64_t untilTimeout = lastFrameMs_ + timing_.frameTimeoutMs + 1 - now;
-    const int keyboard = state_.terminal().InputDescriptor();
-    const int64_t longest = keyboard >= 0 ? kLongestWaitMs : kKeyPollMs;
+    const int keyboard = state_.pendingEnd ? -1 : state_.terminal().InputDescriptor();
+    const int64_t longest = keyboard >= 0 || state_.pendingEnd ? kLongestWaitMs : kKeyPollMs;
     const int timeout = static_cast<int>(std::clamp<int64_t>(untilTimeout, 0, longest));
     LineEvents events;
     if (line_.Wait(keyboard, !outgoing_.empty(), timeout, events).error != 0) hangup_ = true;
@@ -213,8 +235,10 @@ CloneProgressListener StatusLineProgress(ProgramState& state) {
   return [&state](const CloneProgress& progress) {
     const int total = progress.blockCount;
     const int shown = std::clamp(progress.block, 0, total);
-    ShowStatus(state, std::string(progress.mode == kCloneIn ? "Receiving " : "Sending ") +
-                          std::string(static_cast<size_t>(shown), 'o') +
+    const char* what = progress.finishing          ? "Clone Out finishing "
+                       : progress.mode == kCloneIn ? "Receiving "
+                                                   : "Sending ";
+    ShowStatus(state, std::string(what) + std::string(static_cast<size_t>(shown), 'o') +
                           std::string(static_cast<size_t>(total - shown), '.'));
     state.terminal().Present(state.screen);
   };

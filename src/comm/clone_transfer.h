@@ -27,19 +27,24 @@ struct CloneTiming {
 // goes out (Clone Out).
 struct CloneProgress {
   int mode = kCloneIn;
-  int block = 0;          // block n of blockCount, counted from 1
-  int blockCount = 0;     // 29 with the stored memory map
-  int bytes = 0;          // data bytes of blocks 1 to n
-  int64_t elapsedMs = 0;  // since the port was opened
+  int block = 0;           // block n of blockCount, counted from 1
+  int blockCount = 0;      // 29 with the stored memory map
+  int bytes = 0;           // data bytes of blocks 1 to n
+  int64_t elapsedMs = 0;   // since the port was opened
+  bool finishing = false;  // an end was asked for: the Clone Out runs to its end first
 };
 using CloneProgressListener = std::function<void(const CloneProgress&)>;
 
-// The status line as a listener: "Receiving " or "Sending ", one "o" per block of n and a
-// full stop per block to go, shown on the terminal at once.
+// The status line as a listener: "Receiving ", "Sending " or "Clone Out finishing ", one "o"
+// per block of n and a full stop per block to go, shown on the terminal at once.
 CloneProgressListener StatusLineProgress(ProgramState& state);
 
 // Runs a Clone In (mode 1) or Clone Out (mode 3) on serial port `port`, with its progress on
 // the status line. Returns 0, 1 (ended by the user) or 77, and leaves it in LastError.
+// An end of the program asked for meanwhile (Ctrl+C, SIGTERM, SIGHUP, the terminal gone)
+// ends a Clone In at once (EndProgram; the image stays as it was); a Clone Out runs to its
+// end first, as a radio left half written is worse, and leaves the end's exit status in
+// state.pendingEnd for the caller to end with.
 int CloneTransfer(ProgramState& state, int mode, const std::string& modelCode,
                   const std::string& modelVersion, int port, int lineSpeed);
 // The same with other timings and another listener (none: progress is not shown).

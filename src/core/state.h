@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct ProgramState {
   // What the user should hear of outside the screen, lines without "sw7240: ": said once the
   // terminal is given back (the program) or at once (the command line).
   std::vector<std::string> notices;
+  // An end of the program asked for while a Clone Out ran on: the exit status to end with.
+  std::optional<int> pendingEnd;
 
   Terminal& terminal() const { return *platform.terminal; }
   Clock& clock() const { return *platform.clock; }

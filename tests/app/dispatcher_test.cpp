@@ -317,6 +317,63 @@ TEST_F(DispatcherTest, TheMenuMenuSwitchesTheTable) {
   EXPECT_TRUE(Highlighted(6, 13)) << "INT ch is current";
 }
 
+// Hears what the dispatcher tells the keeper of the user's work.
+class ImageEvents final : public ImageWatch {
+ public:
+  void BeforeKeyWait(const ProgramState&) override {}
+  void MatchesFile(const ProgramState&) override { events.push_back("file"); }
+  void MatchesRadio(const ProgramState&, bool readFromRadio) override {
+    events.push_back(readFromRadio ? "from radio" : "to radio");
+  }
+  std::vector<std::string> events;
+};
+
+TEST_F(DispatcherTest, TheImageMeetsAFileOrARadioOnlyWhenTheCommandSucceeded) {
+  const std::string esc(KeyEsc);
+  struct Case {
+    std::vector<std::string> keys;
+    int select, file, clone;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {{esc, "F", "L"}, 0, 0, 0, {"file"}},       {{esc, "F", "L"}, 0, 53, 0, {}},
+      {{esc, "F", "L"}, 1, 0, 0, {}},             {{esc, "F", "S"}, 0, 0, 0, {"file"}},
+      {{esc, "F", "S"}, 0, 61, 0, {}},            {{esc, "C", "I"}, 1, 0, 0, {"from radio"}},
+      {{esc, "C", "I"}, 1, 0, 77, {}},            {{esc, "C", "O"}, 1, 0, 0, {"to radio"}},
+      {{esc, "C", "O"}, 1, 0, 1, {}},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    ImageEvents watch;
+    h->state.imageWatch = &watch;
+    selectResult = c.select;
+    fileResult = c.file;
+    cloneResult = c.clone;
+    Type(c.keys);
+    EXPECT_EQ(watch.events, c.events) << c.keys.back() << " " << c.file << " " << c.clone;
+  }
+}
+
+TEST_F(DispatcherTest, AnEndAskedForDuringACloneOutComesOnceItIsDone) {
+  ImageEvents watch;
+  h->state.imageWatch = &watch;
+  actions.cloneTransfer = [](ProgramState& s, int, const std::string&, const std::string&, int,
+                             int) {
+    s.pendingEnd = 143;  // SIGTERM while the radio was being written
+    return 0;
+  };
+  h->terminal.Script({std::string(KeyEsc), "C", "O"});
+  int status = -1;
+  try {
+    for (;;) DispatchStep(h->state, actions);
+  } catch (const EndProgram& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 143);
+  EXPECT_EQ(watch.events, std::vector<std::string>{"to radio"});  // the history first
+  EXPECT_FALSE(h->state.pendingEnd.has_value());
+}
+
 TEST_F(DispatcherTest, QuitAndCtrlCEndTheProgramAtOnce) {
   const std::string esc(KeyEsc), ctrlC(KeyCtrlC);
   const std::vector<std::string> roads[] = {

@@ -243,6 +243,59 @@ TEST_F(CloneTransferTest, EscEndsACloneInButNotACloneOut) {
   EXPECT_EQ(terminal.KeysLeft(), 0u) << "keys are read and ignored";
 }
 
+// Ctrl+C, a termination signal or a terminal gone: a Clone In ends the program at once, a
+// Clone Out is finished first and leaves the end to its caller.
+TEST_F(CloneTransferTest, AnEndAskedForEndsACloneInAtOnceAndFinishesACloneOut) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> key;  // typed, or else:
+    int status;                      // the end the terminal throws
+  };
+  const Case cases[] = {{"Ctrl+C", "\x03", 0}, {"SIGTERM", std::nullopt, 143},
+                        {"the terminal gone", std::nullopt, 129}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int readsWhenAsked = -1;
+    auto askToEnd = [&](size_t total) {
+      if (total < 500 || terminal.shown.empty() || !terminal.shown.back().ends_with(".") ||
+          terminal.shown.back().starts_with("Clone Out")) {
+        return;
+      }
+      if (readsWhenAsked >= 0) return;
+      readsWhenAsked = terminal.reads;
+      if (c.key) {
+        terminal.Type(*c.key);
+      } else {
+        terminal.endWith = c.status;
+      }
+    };
+    UseRadio({});
+    state.image = before;
+    terminal = test::TransferTerminal();
+    ports.script.afterRead = askToEnd;
+    try {
+      Run(kCloneIn);
+      ADD_FAILURE() << "the Clone In went on";
+    } catch (const EndProgram& end) {
+      EXPECT_EQ(end.status, c.status);
+    }
+    EXPECT_EQ(FirstDifference(state.image, before), -1);
+    EXPECT_FALSE(state.pendingEnd.has_value());
+
+    UseRadio({}, MappedImage());
+    terminal = test::TransferTerminal();
+    readsWhenAsked = -1;
+    ports.script.afterRead = askToEnd;
+    EXPECT_EQ(Run(kCloneOut), 0);
+    EXPECT_EQ(FirstDifference(radio.Memory(), state.image), -1);
+    EXPECT_EQ(radio.ClonesStored(), 1);
+    EXPECT_EQ(state.pendingEnd, c.status);
+    EXPECT_EQ(terminal.shown.back(), "Clone Out finishing " + std::string(29, 'o'));
+    EXPECT_EQ(terminal.reads, readsWhenAsked + 1) << "no key is read once the end is asked for";
+    state.pendingEnd.reset();
+  }
+}
+
 // Streams the radio could send, answering the Clone In request after its echo.
 TEST_F(CloneTransferTest, CloneInByteStreams) {
   const MemoryImage radioMemory = PatternImage(3);

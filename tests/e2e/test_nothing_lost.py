@@ -9,7 +9,9 @@ a symbolic link, is read-only or full keeps nothing and says why, and the progra
 always. Two programs ending at once keep a copy each. Every Clone In and Clone Out on the screen
 goes into the history, which --history lists. A Save keeps the file's owner, mode, ACL
 (setfacl, getfacl) and extended attributes (setfattr, getfattr); when another program saved the
-file in the meantime, what it held goes into the history first."""
+file in the meantime, what it held goes into the history first. Ctrl+C during a Clone In on the
+screen ends the program at once; during a Clone Out, Ctrl+C, SIGTERM and SIGHUP let the radio be
+written to the end ("Clone Out finishing"), then end the program as they would have."""
 import argparse
 import os
 import shutil
@@ -17,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -300,9 +303,52 @@ def save_keeps_the_file(server, work, expected):
           "Save over a changed file: standard error says %r" % lines)
 
 
+def transfers_end_safely(server, work):
+    folder = new_folder(work, "transfers")
+    radio = Simulator("--load", BOAT, paced=True)
+    try:
+        state = os.path.join(folder, "state-in")
+        pane = start(server, folder, state, {"SW7240_COM1": radio.device})
+        open_menu(pane, "c", " Clone In ")
+        pane.keys("i")
+        check(wait_until(lambda: "Receiving ooo" in pane.rows()[24]), "Clone In never got under way")
+        asked = time.monotonic()
+        pane.keys("C-c")
+        ended(pane, "Ctrl+C during Clone In", 0)
+        # The rest of the transfer would take two seconds more at line speed.
+        check(time.monotonic() - asked < 1.5, "Ctrl+C during Clone In: %.1f s to end" % (time.monotonic() - asked))
+        check(copies(state) == [], "Ctrl+C during Clone In kept %r" % copies(state))
+    finally:
+        radio.stop()
+
+    ways = [("Ctrl+C", lambda pane: pane.keys("C-c"), 0),
+            ("SIGTERM", lambda pane: os.kill(pane.program_pid(), signal.SIGTERM), 128 + signal.SIGTERM),
+            ("SIGHUP", lambda pane: os.kill(pane.program_pid(), signal.SIGHUP), 128 + signal.SIGHUP)]
+    for name, way_out, status in ways:
+        written = os.path.join(folder, "radio-%s.qlx" % name.replace("+", ""))
+        radio = Simulator("--save", written, paced=True)
+        try:
+            state = os.path.join(folder, "state-" + name.replace("+", ""))
+            pane = start(server, folder, state, {"SW7240_COM1": radio.device})
+            open_menu(pane, "c", " Clone In ")
+            pane.keys("o")
+            check(wait_until(lambda: "Sending ooo" in pane.rows()[24]), name + ": Clone Out never got under way")
+            way_out(pane)
+            check(wait_until(lambda: "Clone Out finishing" in pane.rows()[24], timeout=5),
+                  name + ": no \"Clone Out finishing\" on the status line: %r" % pane.rows()[24])
+            ended(pane, name + " during Clone Out", status)
+            check(wait_until(lambda: read(written) == read(BOAT), timeout=5),
+                  name + " during Clone Out: the radio holds %d bytes" % len(read(written)))
+            kept = copies(state)
+            check(len(kept) == 1 and "_to-radio_" in kept[0], name + " during Clone Out: the history holds %r" % kept)
+        finally:
+            radio.stop()
+
+
 class Simulator:
-    def __init__(self, *options):
-        self.proc = subprocess.Popen([simulator, "--speed", "0", *options], stdout=subprocess.PIPE,
+    def __init__(self, *options, paced=False):
+        speed = [] if paced else ["--speed", "0"]
+        self.proc = subprocess.Popen([simulator, *speed, *options], stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         self.device = self.proc.stdout.readline().strip()
 
@@ -355,6 +401,7 @@ with TmuxServer() as server:
                          lambda: bad_folders(server, work, disk),
                          lambda: two_at_once(server, work, expected),
                          lambda: save_keeps_the_file(server, work, expected),
+                         lambda: transfers_end_safely(server, work),
                          lambda: history_of_the_screen(server, work)):
             try:
                 scenario()
