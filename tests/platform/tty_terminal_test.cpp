@@ -102,7 +102,10 @@ struct LeakCheckPause {
   ~LeakCheckPause() { __lsan_enable(); }
 };
 #else
-struct LeakCheckPause {};
+// A constructor of its own, so that an unused-variable warning does not take the guard for dead code.
+struct LeakCheckPause {
+  LeakCheckPause() {}
+};
 #endif
 
 bool SameModes(const termios& a, const termios& b) {
