@@ -1,0 +1,238 @@
+#include "cli/workbook_writer.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace sw7240 {
+
+namespace {
+
+constexpr lxw_color_t kGreyFill = 0xD9D9D9;
+constexpr lxw_color_t kGreyText = 0x808080;
+
+// Characters of a UTF-8 text (column widths count characters, not bytes).
+size_t CharacterCount(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// libxlsxwriter writes to a named file: a private folder under $TMPDIR holds it (and the
+// library's own scratch files) until its bytes are read back.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/sw7240-workbook-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    error_ = errno;
+  }
+  ~ScratchFolder() {
+    if (path_.empty()) return;
+    unlink(File().c_str());
+    rmdir(path_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  bool Made() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+  std::string File() const { return path_ + "/tables.xlsx"; }
+  int Error() const { return error_; }
+
+ private:
+  std::string path_;
+  int error_ = 0;
+};
+
+bool ReadBack(const std::string& path, std::string& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return n == 0;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+struct Formats {
+  lxw_format* heading;
+  lxw_format* label;
+  lxw_format* value;
+  lxw_format* notApplicable;
+};
+
+Formats AddFormats(lxw_workbook* workbook) {
+  Formats f{};
+  f.heading = workbook_add_format(workbook);
+  format_set_bold(f.heading);
+  format_set_bottom(f.heading, LXW_BORDER_THIN);
+  f.label = workbook_add_format(workbook);
+  format_set_num_format(f.label, "@");
+  f.value = workbook_add_format(workbook);
+  format_set_num_format(f.value, "@");
+  format_set_unlocked(f.value);
+  f.notApplicable = workbook_add_format(workbook);
+  format_set_num_format(f.notApplicable, "@");
+  format_set_pattern(f.notApplicable, LXW_PATTERN_SOLID);
+  format_set_bg_color(f.notApplicable, kGreyFill);
+  format_set_font_color(f.notApplicable, kGreyText);
+  return f;
+}
+
+bool SameValidation(const WorkbookCell& a, const WorkbookCell& b) {
+  return a.choices == b.choices && a.rule == b.rule && a.ruleTitle == b.ruleTitle;
+}
+
+bool NeedsValidation(const WorkbookCell& cell) {
+  return cell.editable && cell.applies && (!cell.choices.empty() || !cell.rule.empty());
+}
+
+// One validation over rows first..last of a column, all of them cells like `cell`.
+lxw_error AddValidation(lxw_worksheet* sheet, const WorkbookCell& cell, lxw_row_t first,
+                        lxw_row_t last, lxw_col_t column) {
+  lxw_data_validation validation{};
+  std::vector<char*> list;
+  std::string choiceText;
+  if (!cell.choices.empty()) {
+    validation.validate = LXW_VALIDATION_TYPE_LIST;
+    bool blankAllowed = false;
+    for (const std::string& choice : cell.choices) {
+      if (choice.empty()) {
+        blankAllowed = true;
+        continue;
+      }
+      list.push_back(const_cast<char*>(choice.c_str()));
+      choiceText += (choiceText.empty() ? "" : ", ") + choice;
+    }
+    list.push_back(nullptr);
+    validation.value_list = list.data();
+    validation.ignore_blank = blankAllowed ? LXW_VALIDATION_ON : LXW_VALIDATION_OFF;
+    validation.error_title = const_cast<char*>("Not one of the choices");
+    choiceText = "Choose " + choiceText + (blankAllowed ? ", or leave the cell empty." : ".");
+    validation.error_message = choiceText.data();
+  } else {
+    validation.validate = LXW_VALIDATION_TYPE_ANY;
+  }
+  if (!cell.rule.empty()) {
+    validation.input_title = const_cast<char*>(cell.ruleTitle.c_str());
+    validation.input_message = const_cast<char*>(cell.rule.c_str());
+  }
+  if (first == last) return worksheet_data_validation_cell(sheet, first, column, &validation);
+  return worksheet_data_validation_range(sheet, first, column, last, column, &validation);
+}
+
+lxw_error WriteSheet(lxw_workbook* workbook, const Formats& formats, const WorkbookSheet& data) {
+  const lxw_error nameFault = workbook_validate_sheet_name(workbook, data.name.c_str());
+  if (nameFault != LXW_NO_ERROR) return nameFault;
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, data.name.c_str());
+  if (sheet == nullptr) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+  std::vector<size_t> widths(data.headings.size(), 1);
+  lxw_error status = LXW_NO_ERROR;
+  auto keep = [&status](lxw_error e) {
+    if (status == LXW_NO_ERROR) status = e;
+  };
+  for (size_t c = 0; c < data.headings.size(); ++c) {
+    const auto column = static_cast<lxw_col_t>(c);
+    keep(worksheet_write_string(sheet, 0, column, data.headings[c].c_str(), formats.heading));
+    widths[c] = std::max(widths[c], CharacterCount(data.headings[c]));
+  }
+  for (size_t r = 0; r < data.rows.size(); ++r) {
+    const auto row = static_cast<lxw_row_t>(r + 1);
+    for (size_t c = 0; c < data.rows[r].size() && c < data.headings.size(); ++c) {
+      const WorkbookCell& cell = data.rows[r][c];
+      lxw_format* format = !cell.applies     ? formats.notApplicable
+                           : cell.editable   ? formats.value
+                                             : formats.label;
+      const auto column = static_cast<lxw_col_t>(c);
+      // An empty text makes a blank cell that keeps its format (text, unlocked).
+      keep(cell.text.empty() ? worksheet_write_blank(sheet, row, column, format)
+                             : worksheet_write_string(sheet, row, column, cell.text.c_str(),
+                                                      format));
+      widths[c] = std::max(widths[c], CharacterCount(cell.text));
+    }
+  }
+  // Validations over runs of equal cells down a column: one element each, not one a cell.
+  for (size_t c = 0; c < data.headings.size(); ++c) {
+    for (size_t r = 0; r < data.rows.size();) {
+      if (c >= data.rows[r].size() || !NeedsValidation(data.rows[r][c])) {
+        ++r;
+        continue;
+      }
+      const WorkbookCell& cell = data.rows[r][c];
+      size_t end = r + 1;
+      while (end < data.rows.size() && c < data.rows[end].size() &&
+             NeedsValidation(data.rows[end][c]) && SameValidation(data.rows[end][c], cell)) {
+        ++end;
+      }
+      keep(AddValidation(sheet, cell, static_cast<lxw_row_t>(r + 1), static_cast<lxw_row_t>(end),
+                         static_cast<lxw_col_t>(c)));
+      r = end;
+    }
+  }
+  for (size_t c = 0; c < widths.size(); ++c) {
+    const auto column = static_cast<lxw_col_t>(c);
+    keep(worksheet_set_column(sheet, column, column, static_cast<double>(widths[c] + 2), nullptr));
+  }
+  worksheet_freeze_panes(sheet, 1, static_cast<lxw_col_t>(data.frozenColumns));
+  // No password: the protection only keeps labels and grey cells from being typed over.
+  lxw_protection protection{};
+  protection.format_columns = 1;  // (these flags allow: columns and rows may still be resized)
+  protection.format_rows = 1;
+  worksheet_protect(sheet, nullptr, &protection);
+  return status;
+}
+
+}  // namespace
+
+bool WriteWorkbook(const std::vector<WorkbookSheet>& sheets, std::string& bytes,
+                   std::string& error) {
+  ScratchFolder scratch;
+  if (!scratch.Made()) {
+    error = "cannot make a scratch folder for the workbook: " + std::string(strerror(scratch.Error()));
+    return false;
+  }
+  const std::string file = scratch.File();
+  lxw_workbook_options options{};
+  options.tmpdir = const_cast<char*>(scratch.Path().c_str());
+  lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
+  if (workbook == nullptr) {
+    error = "libxlsxwriter could not start a workbook";
+    return false;
+  }
+  const Formats formats = AddFormats(workbook);
+  lxw_error status = LXW_NO_ERROR;
+  for (const WorkbookSheet& sheet : sheets) {
+    status = WriteSheet(workbook, formats, sheet);
+    if (status != LXW_NO_ERROR) {
+      error = "sheet " + sheet.name + ": " + lxw_strerror(status);
+      break;
+    }
+  }
+  const lxw_error closed = workbook_close(workbook);  // also frees the workbook
+  if (status != LXW_NO_ERROR) return false;
+  if (closed != LXW_NO_ERROR) {
+    error = std::string("libxlsxwriter: ") + lxw_strerror(closed);
+    return false;
+  }
+  if (!ReadBack(file, bytes)) {
+    error = "cannot read the workbook back from " + file + ": " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sw7240
