@@ -1,10 +1,12 @@
 #include "cli/csv.h"
 
+#include <cctype>
+
 namespace sw7240 {
 
 namespace {
 
-bool NeedsQuotes(const std::string& field) {
+bool NeedsQuotes(const std::string& field, char separator) {
   if (field.empty()) return false;
   if (field.front() == ' ' || field.back() == ' ') return true;
   // A reader takes a leading byte order mark (UTF-8 or UTF-16) for the encoding, not for
@@ -12,17 +14,18 @@ bool NeedsQuotes(const std::string& field) {
   for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
     if (field.starts_with(mark)) return true;
   }
-  return field.find_first_of(",\"\r\n") != std::string::npos;
+  const char special[] = {separator, '"', '\r', '\n', '\0'};
+  return field.find_first_of(special) != std::string::npos;
 }
 
 }  // namespace
 
-std::string CsvRecord(const std::vector<std::string>& fields) {
+std::string CsvRecord(const std::vector<std::string>& fields, char separator) {
   std::string record;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) record.push_back(',');
+    if (i > 0) record.push_back(separator);
     const std::string& field = fields[i];
-    if (!NeedsQuotes(field)) {
+    if (!NeedsQuotes(field, separator)) {
       record += field;
       continue;
     }
@@ -37,7 +40,37 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
   return record;
 }
 
-CsvText ParseCsv(std::string_view text) {
+bool IsCsvSeparator(char c) { return c == ',' || c == ';' || c == '\t'; }
+
+char CsvSeparatorOf(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+  // The heading record begins with SCREEN (perhaps quoted), and the separator follows it.
+  size_t at = line.find_first_not_of(' ');
+  if (at != std::string_view::npos && line[at] == '"') ++at;
+  if (at != std::string_view::npos && line.size() >= at + 6) {
+    std::string word(line.substr(at, 6));
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    size_t after = at + 6;
+    if (after < line.size() && line[after] == '"') ++after;
+    if (word == "SCREEN" && after < line.size() && IsCsvSeparator(line[after])) return line[after];
+  }
+  // Otherwise the candidate seen most often outside quotes; a comma when none is.
+  size_t counts[3] = {0, 0, 0};
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == ',') ++counts[0];
+    if (c == ';') ++counts[1];
+    if (c == '\t') ++counts[2];
+  }
+  if (counts[1] > counts[0] && counts[1] >= counts[2]) return ';';
+  if (counts[2] > counts[0] && counts[2] > counts[1]) return '\t';
+  return ',';
+}
+
+CsvText ParseCsv(std::string_view text, char separator) {
   CsvText result;
   auto fail = [&result](int line, std::string message) {
     result.rows.clear();
@@ -100,11 +133,13 @@ CsvText ParseCsv(std::string_view text) {
           field.push_back(c);
           ++pos;
         }
-        if (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
+        if (pos < text.size() && text[pos] != separator && text[pos] != '\r' &&
+            text[pos] != '\n') {
           return fail(line, "text after the closing quote of field " + std::to_string(fieldNumber));
         }
       } else {
-        while (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
+        while (pos < text.size() && text[pos] != separator && text[pos] != '\r' &&
+               text[pos] != '\n') {
           if (text[pos] == '"') {
             return fail(line, "a quote inside the unquoted field " + std::to_string(fieldNumber) +
                                   " (enclose the field in quotes and double the quote)");
@@ -114,7 +149,7 @@ CsvText ParseCsv(std::string_view text) {
         }
       }
       row.fields.push_back(std::move(field));
-      if (pos < text.size() && text[pos] == ',') {
+      if (pos < text.size() && text[pos] == separator) {
         ++pos;
         continue;
       }

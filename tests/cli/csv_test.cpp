@@ -74,6 +74,43 @@ TEST(CsvParseTest, RefusesBadTextNamingTheLine) {
   }
 }
 
+TEST(CsvSeparatorTest, RecognisedFromTheHeadingRecord) {
+  struct Case {
+    std::string text;
+    char separator;
+  } cases[] = {
+      {"SCREEN,CH No.,CHANNEL\r\n", ','},
+      {"SCREEN;CH No.;CHANNEL\r\nmemory;0;INT  16\r\n", ';'},
+      {"SCREEN\tCH No.\r\n", '\t'},
+      {"\xEF\xBB\xBF\"SCREEN\";\"CH No.\"\n", ';'},
+      {"screen;a,b", ';'},  // the heading decides, whatever the fields hold
+      {"  SCREEN\t", '\t'},
+      // No SCREEN heading: the candidate seen most outside quotes, a comma when in doubt.
+      {"memory;0;\"a,b,c\"\r\n", ';'},
+      {"x\ty\tz,w", '\t'},
+      {"a;b,c", ','},
+      {"", ','},
+      {"SCREENS;x", ';'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvSeparatorOf(c.text), c.separator) << c.text;
+}
+
+TEST(CsvParseTest, ReadsBackWhatItWritesWithEachSeparator) {
+  const std::vector<Fields> records = {{"SCREEN", "CH No.", "RX FREQ. [MHz]"},
+                                       {"free", "P4", " 21.8000"},
+                                       {"a;b", "c\td", "e,f", ""}};
+  for (char separator : {',', ';', '\t'}) {
+    std::string text;
+    for (const Fields& r : records) text += CsvRecord(r, separator);
+    EXPECT_EQ(CsvSeparatorOf(text), separator);
+    const CsvText parsed = ParseCsv(text, separator);
+    ASSERT_EQ(parsed.rows.size(), records.size()) << parsed.error;
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(parsed.rows[i].fields, records[i]);
+  }
+  EXPECT_EQ(CsvRecord({"a;b", "c,d", "e\tf"}, ';'), "\"a;b\";c,d;e\tf\r\n");
+  EXPECT_EQ(CsvRecord({"a;b", "c,d", "e\tf"}, '\t'), "a;b\tc,d\t\"e\tf\"\r\n");
+}
+
 TEST(CsvParseTest, ReadsBackWhatItWrites) {
   const std::vector<Fields> records = {
       {"SCREEN", "CH No.", "RX FREQ. [MHz]"}, {"free", "P4", " 21.8000"}, {"\"", ",", "\r\n", ""}};
