@@ -7,6 +7,9 @@
 #include "cli/csv_import.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
+#include "cli/table_workbook.h"
+#include "cli/workbook_reader.h"
+#include "cli/workbook_writer.h"
 #include "platform/serial_diagnosis.h"
 #include "tables/screen_def.h"
 
@@ -42,7 +45,16 @@ int Show(CliSession& session, const CliOptions& options) {
 
 int Export(CliSession& session, const CliOptions& options) {
   if (!LoadCloneData(session, options.files[0])) return 1;
-  const std::string csv = ExportCsv(session.state, ScreensOf(options));
+  if (!options.xlsxPath.empty()) {
+    std::string bytes;
+    std::string error;
+    if (!WriteWorkbook(TablesAsWorkbook(session.state, ScreensOf(options)), bytes, error)) {
+      ReportError(session, options.xlsxPath + ": " + error);
+      return 1;
+    }
+    return WriteTextFile(session, options.xlsxPath, bytes) ? 0 : 1;
+  }
+  const std::string csv = ExportCsv(session.state, ScreensOf(options), options.separator);
   if (options.csvPath.empty()) {
     session.streams.out << csv;
     return 0;
@@ -54,6 +66,20 @@ int Import(CliSession& session, const CliOptions& options) {
   const std::string& csvPath = options.files[0];
   std::string csv;
   if (!ReadTextFile(session, csvPath, csv)) return 1;
+  switch (RecognizeFile(csv)) {
+    case FileKind::kOle:
+      ReportError(session, csvPath +
+                               ": an old Excel workbook (.xls), not CSV or .xlsx; save it as "
+                               "\"Excel 2007-365 (.xlsx)\" or as CSV");
+      return 1;
+    case FileKind::kOleEncrypted:
+      ReportError(session, csvPath +
+                               ": a workbook saved with a password (encrypted); save it again "
+                               "without a password");
+      return 1;
+    default:
+      break;
+  }
   if (!LoadCloneData(session, options.intoPath)) return 1;
   const ImportResult result = ImportCsv(session.state, csv);
   if (!result.errors.empty()) {

@@ -200,16 +200,16 @@ bool SameCellValue(std::string_view a, std::string_view b) {
   return ma && mb && *ma == *mb;
 }
 
-std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes) {
+std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes, char separator) {
   std::string csv;
   for (int code : screenCodes) {
     const TableModel table = BuildTableModel(state, state.image, code);
-    csv += CsvRecord(HeadingOf(table));
+    csv += CsvRecord(HeadingOf(table), separator);
     const std::string name(ScreenNameByCode(code));
     for (const std::vector<TableCell>& cells : table.cells) {
       std::vector<std::string> record = {name};
       for (const TableCell& cell : cells) record.push_back(Utf8FromCp437(cell.text));
-      csv += CsvRecord(record);
+      csv += CsvRecord(record, separator);
     }
   }
   return csv;
@@ -217,7 +217,7 @@ std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes) 
 
 ImportResult ImportCsv(ProgramState& state, std::string_view csvText) {
   ImportResult result;
-  const CsvText parsed = ParseCsv(csvText);
+  const CsvText parsed = ParseCsv(csvText, CsvSeparatorOf(csvText));
   if (parsed.errorLine != 0) {
     result.errors.push_back(Line(parsed.errorLine) + parsed.error);
     return result;

@@ -17,7 +17,8 @@
 namespace sw7240 {
 
 // The CSV of the given screens of state.image.
-std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes);
+std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes,
+                      char separator = ',');
 
 struct ImportResult {
   std::vector<std::string> errors;  // "line N: ..."; empty when every value passed

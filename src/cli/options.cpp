@@ -26,9 +26,11 @@ constexpr KnownAction kActions[] = {
     {"--show", CliAction::kShow, 1, "FILE.QLX",
      "print the tables as the screens show them, with plain frames"},
     {"--export", CliAction::kExport, 1, "FILE.QLX",
-     "write every cell of the tables as CSV, the screens' own column headings first"},
-    {"--import", CliAction::kImport, 1, "FILE.CSV",
-     "change the clone data file named by --into to the values of the CSV"},
+     "write every cell of the tables as CSV, the screens' own column headings first, or as a "
+     "workbook (--xlsx)"},
+    {"--import", CliAction::kImport, 1, "FILE.CSV|FILE.XLSX",
+     "change the clone data file named by --into to the values of the CSV or workbook (told "
+     "apart by their content)"},
     {"--diff", CliAction::kDiff, 2, "A.QLX B.QLX",
      "list the cells that differ; exit 0 when the images are equal, 1 when they differ"},
     {"--clone-in", CliAction::kCloneIn, 1, "FILE.QLX",
@@ -61,6 +63,11 @@ constexpr KnownModifier kModifiers[] = {
      "one screen only (names below); every screen when left out"},
     {"--csv", true, "OUT.CSV", Bit(CliAction::kExport),
      "write the CSV to this file (replaced whole) instead of standard output"},
+    {"--separator", true, "comma|semicolon|tab", Bit(CliAction::kExport),
+     "the CSV's separator, a comma when left out (--import recognises it by itself)"},
+    {"--xlsx", true, "OUT.XLSX", Bit(CliAction::kExport),
+     "write a workbook with one sheet per screen instead of CSV: the easy way to edit in a "
+     "spreadsheet"},
     {"--into", true, "FILE.QLX", Bit(CliAction::kImport),
      "the clone data file that --import changes; nothing is written when a value fails"},
     {"--port", true, "DEVICE", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
@@ -78,8 +85,10 @@ constexpr UsageLine kUsageLines[] = {
     {std::nullopt, "[FILE[.QLX] | /EUR | /USA | /UK]"},
     {CliAction::kCheck, "--check FILE.QLX"},
     {CliAction::kShow, "--show FILE.QLX [--screen NAME]"},
-    {CliAction::kExport, "--export FILE.QLX [--screen NAME] [--csv OUT.CSV]"},
-    {CliAction::kImport, "--import FILE.CSV --into FILE.QLX"},
+    {CliAction::kExport,
+     "--export FILE.QLX [--screen NAME] [--csv OUT.CSV] [--separator comma|semicolon|tab]"},
+    {CliAction::kExport, "--export FILE.QLX [--screen NAME] --xlsx OUT.XLSX"},
+    {CliAction::kImport, "--import FILE.CSV|FILE.XLSX --into FILE.QLX"},
     {CliAction::kDiff, "--diff A.QLX B.QLX"},
     {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE]"},
     {CliAction::kCloneOut, "--clone-out FILE.QLX [--port DEVICE]... [--verify]"},
@@ -230,6 +239,19 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
       }
     } else if (name == "--csv") {
       options.csvPath = value;
+    } else if (name == "--separator") {
+      const std::string lower = Lower(value);
+      if (lower == "comma" || lower == ",") {
+        options.separator = ',';
+      } else if (lower == "semicolon" || lower == ";") {
+        options.separator = ';';
+      } else if (lower == "tab" || lower == "\t") {
+        options.separator = '\t';
+      } else {
+        return fail("unknown separator " + Quoted(value) + "; use comma, semicolon or tab");
+      }
+    } else if (name == "--xlsx") {
+      options.xlsxPath = value;
     } else if (name == "--into") {
       options.intoPath = value;
     } else if (name == "--port") {
@@ -265,6 +287,15 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
                      : "; " + actionName + " takes " + std::string(known.operandText)));
   }
   if (count < known.operands) return fail(actionName + " needs " + std::string(known.operandText));
+  const auto isGiven = [&given](std::string_view name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  if (isGiven("--xlsx") && isGiven("--csv")) {
+    return fail("--csv and --xlsx cannot be used together: an export writes one file");
+  }
+  if (isGiven("--xlsx") && isGiven("--separator")) {
+    return fail("--separator goes with a CSV export, not with --xlsx");
+  }
   if (options.action == CliAction::kImport && options.intoPath.empty()) {
     return fail("--import needs --into FILE.QLX, the clone data file to change");
   }

@@ -29,6 +29,8 @@ struct CliOptions {
   std::vector<std::string> files;  // the action's operands, in order
   int screenCode = 0;              // --screen: 61-69; 0 for every screen
   std::string csvPath;             // --csv (export); empty for standard output
+  char separator = ',';            // --separator (export as CSV): ',', ';' or a tab
+  std::string xlsxPath;            // --xlsx (export): a workbook instead of CSV
   std::string intoPath;            // --into (import)
   std::vector<std::string> ports;  // --port, in order given
   bool verify = false;             // --verify (clone out)

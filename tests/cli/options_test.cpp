@@ -23,6 +23,8 @@ TEST(CliOptionsTest, ValidRequests) {
     std::string into = {};
     Words ports = {};
     bool verify = false;
+    std::string xlsx = {};
+    char separator = ',';
   } cases[] = {
       {{"--help"}, CliAction::kHelp, {}},
       {{"--version"}, CliAction::kVersion, {}},
@@ -35,6 +37,12 @@ TEST(CliOptionsTest, ValidRequests) {
        {"a.qlx"},
        69,
        "out.csv"},
+      {{"--export", "a.qlx", "--csv", "o.csv", "--separator", "Semicolon"},
+       CliAction::kExport, {"a.qlx"}, 0, "o.csv", "", {}, false, "", ';'},
+      {{"--export", "a.qlx", "--separator=tab"},
+       CliAction::kExport, {"a.qlx"}, 0, "", "", {}, false, "", '\t'},
+      {{"--export", "a.qlx", "--xlsx", "o.xlsx", "--screen", "wx"},
+       CliAction::kExport, {"a.qlx"}, 62, "", "", {}, false, "o.xlsx"},
       {{"--import", "in.csv", "--into", "a.qlx"}, CliAction::kImport, {"in.csv"}, 0, "", "a.qlx"},
       {{"--diff", "a.qlx", "b.qlx"}, CliAction::kDiff, {"a.qlx", "b.qlx"}},
       {{"--clone-in", "a.qlx", "--port", "/dev/pts/3"},
@@ -64,6 +72,8 @@ TEST(CliOptionsTest, ValidRequests) {
     EXPECT_EQ(parse.options.intoPath, c.into) << shown;
     EXPECT_EQ(parse.options.ports, c.ports) << shown;
     EXPECT_EQ(parse.options.verify, c.verify) << shown;
+    EXPECT_EQ(parse.options.xlsxPath, c.xlsx) << shown;
+    EXPECT_EQ(parse.options.separator, c.separator) << shown;
   }
 }
 
@@ -92,6 +102,14 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"--clone-out", "a.qlx", "--verify=yes"}, "--verify takes no value"},
       {{"--check=a.qlx"}, "--check takes no value"},
       {{"--import", "a.csv"}, "--import needs --into FILE.QLX"},
+      {{"--export", "a.qlx", "--separator", "pipe"},
+       "unknown separator \"pipe\"; use comma, semicolon or tab"},
+      {{"--export", "a.qlx", "--xlsx", "o.xlsx", "--csv", "o.csv"},
+       "--csv and --xlsx cannot be used together"},
+      {{"--export", "a.qlx", "--xlsx", "o.xlsx", "--separator", "tab"},
+       "--separator goes with a CSV export, not with --xlsx"},
+      {{"--import", "a.csv", "--into", "a.qlx", "--xlsx", "o.xlsx"},
+       "--xlsx does not go with --import"},
       {{"--clone-in", "a.qlx", "--port", "/dev/a", "--port", "/dev/b"}, "give --port once"},
       {{"--clone-out", "a.qlx", "--port", "/dev/a", "--port=/dev/a"},
        "--port /dev/a is given twice"},
