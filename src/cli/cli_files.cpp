@@ -73,7 +73,7 @@ bool ReadTextFile(CliSession& session, const std::string& path, std::string& tex
     return false;
   }
   if (text.size() > kLargestTextFile) {
-    ReportError(session, path + ": larger than any CSV of the tables");
+    ReportError(session, path + ": larger than any CSV or workbook of the tables");
     return false;
   }
   return true;

@@ -63,28 +63,30 @@ int Export(CliSession& session, const CliOptions& options) {
 }
 
 int Import(CliSession& session, const CliOptions& options) {
-  const std::string& csvPath = options.files[0];
-  std::string csv;
-  if (!ReadTextFile(session, csvPath, csv)) return 1;
-  switch (RecognizeFile(csv)) {
-    case FileKind::kOle:
-      ReportError(session, csvPath +
-                               ": an old Excel workbook (.xls), not CSV or .xlsx; save it as "
-                               "\"Excel 2007-365 (.xlsx)\" or as CSV");
-      return 1;
-    case FileKind::kOleEncrypted:
-      ReportError(session, csvPath +
-                               ": a workbook saved with a password (encrypted); save it again "
-                               "without a password");
-      return 1;
-    default:
-      break;
+  const std::string& path = options.files[0];
+  std::string bytes;
+  if (!ReadTextFile(session, path, bytes)) return 1;
+  // The content decides, not the name: a workbook saved under a .csv name is a workbook.
+  const FileKind kind = RecognizeFile(bytes);
+  if (kind == FileKind::kOle) {
+    ReportError(session, path +
+                             ": an old Excel workbook (.xls), not CSV or .xlsx; save it as "
+                             "\"Excel 2007-365 (.xlsx)\" or as CSV");
+    return 1;
+  }
+  if (kind == FileKind::kOleEncrypted) {
+    ReportError(session, path +
+                             ": a workbook saved with a password (encrypted); save it again "
+                             "without a password");
+    return 1;
   }
   if (!LoadCloneData(session, options.intoPath)) return 1;
-  const ImportResult result = ImportCsv(session.state, csv);
+  const ImportResult result = kind == FileKind::kZip
+                                  ? ImportWorkbook(session.state, ReadWorkbook(bytes))
+                                  : ImportCsv(session.state, bytes);
   if (!result.errors.empty()) {
     for (const std::string& error : result.errors) {
-      session.streams.err << "sw7240: " << csvPath << ": " << error << "\n";
+      session.streams.err << "sw7240: " << path << ": " << error << "\n";
     }
     session.streams.err << "sw7240: " << options.intoPath << " is unchanged\n";
     return 1;

@@ -1,17 +1,17 @@
 // CSV of the table screens: written by --export, read back by --import.
 //
 // Each screen is a section: a heading record ("SCREEN" and the screen's column headings),
-// then one record per table row (the screen's name and its cells). Importing changes only
-// the cells whose value differs from what the image shows; each such value is stored through
-// the codec's value call (radio/cell_values.h) with the checks of an edit on the screen, and
-// must come out showing that value, or it is refused with its rule.
+// then one record per table row (the screen's name and its cells). The separator is a comma,
+// a semicolon or a tab; import recognises it from the heading record and takes the records
+// as spreadsheets save them (padded with empty fields to the widest section), then applies
+// them with the rules of ImportSections.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/table_cells.h"
+#include "cli/table_import.h"
 #include "core/state.h"
 
 namespace sw7240 {
@@ -20,15 +20,7 @@ namespace sw7240 {
 std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes,
                       char separator = ',');
 
-struct ImportResult {
-  std::vector<std::string> errors;  // "line N: ..."; empty when every value passed
-  int changedCells = 0;             // cells whose value was stored
-};
 // Applies the CSV to state.image; the image is changed only when no error was found.
 ImportResult ImportCsv(ProgramState& state, std::string_view csvText);
-
-// Whether two cell texts say the same: equal without regard to letter case and to the
-// number of blanks between words, or the same number, or the same hours and minutes.
-bool SameCellValue(std::string_view a, std::string_view b);
 
 }  // namespace sw7240

@@ -1,36 +1,150 @@
 #include "cli/table_workbook.h"
 
+#include <map>
+
 #include "base/cp437.h"
+#include "base/text.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
+#include "radio/cell_values.h"
+#include "tables/table_view.h"
 
 namespace sw7240 {
+
+namespace {
+
+// The sections of a workbook's sheets, or the first fault.
+bool WorkbookSections(const WorkbookValues& workbook, std::vector<ImportSection>& sections,
+                      std::string& error) {
+  if (!workbook.error.empty()) {
+    error = workbook.error;
+    return false;
+  }
+  for (const WorkbookSheetValues& sheet : workbook.sheets) {
+    const std::string where = "sheet " + sheet.name;
+    if (ScreenCodeByName(sheet.name) == 0) {
+      if (sheet.cells.empty()) continue;  // an empty sheet of the user's own is no harm
+      error = where + ": not one of the screens (" + ScreenNameList() +
+              "); give each sheet its screen's name, and keep notes out of the workbook";
+      return false;
+    }
+    if (!sheet.mergedRanges.empty()) {
+      error = where + ", cells " + sheet.mergedRanges.front() +
+              ": merged cells; unmerge them so that each value has a cell of its own";
+      return false;
+    }
+    ImportSection section;
+    section.where = where + ", row 1";
+    section.screenName = sheet.name;
+    // The cells come row by row, left to right; rows without a value are left out, as the
+    // empty records of a CSV are.
+    std::map<int, std::vector<ImportCell>> rows;
+    auto widen = [&where](std::vector<ImportCell>& cells, int row, size_t count) {
+      while (cells.size() < count) {
+        ImportCell empty;
+        empty.where = where + ", cell " + CellReference(row, static_cast<int>(cells.size()) + 1);
+        cells.push_back(std::move(empty));
+      }
+    };
+    for (const WorkbookCellValue& cell : sheet.cells) {
+      std::vector<ImportCell>& cells = rows[cell.row];
+      widen(cells, cell.row, static_cast<size_t>(cell.column));
+      ImportCell& into = cells[static_cast<size_t>(cell.column - 1)];
+      into.text = cell.value.text;
+      into.kind = cell.value.kind;
+      into.formula = cell.value.formula;
+    }
+    for (auto& [number, cells] : rows) {
+      if (number == 1) {
+        for (const ImportCell& cell : cells) section.heading.push_back(cell.text);
+        continue;
+      }
+      bool empty = true;
+      for (const ImportCell& cell : cells)
+        empty = empty && Trimmed(cell.text).empty() && !cell.formula;
+      if (empty) continue;
+      widen(cells, number, section.heading.size());
+      ImportRow row;
+      row.where = where + ", row " + std::to_string(number);
+      row.screenName = sheet.name;
+      row.cells = std::move(cells);
+      section.rows.push_back(std::move(row));
+    }
+    sections.push_back(std::move(section));
+  }
+  if (sections.empty()) {
+    error = "the workbook has no sheet named as a screen (" + ScreenNameList() + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::vector<WorkbookSheet> TablesAsWorkbook(ProgramState& state,
                                             const std::vector<int>& screenCodes) {
   std::vector<WorkbookSheet> sheets;
   for (int code : screenCodes) {
     const ScreenTable table = RenderScreen(state, code);
+    const CodecContext context = MakeCodecContext(state, code);
+    const std::vector<FieldDef>& fields = state.tables.Fields(code);
     WorkbookSheet sheet;
     sheet.name = std::string(ScreenNameByCode(code));
     for (const TableColumn& column : table.columns) sheet.headings.push_back(column.heading);
     // The label column on the left stays in view, as the screen's frozen part does.
     if (!table.columns.empty() && table.columns.front().field < 0) sheet.frozenColumns = 1;
-    for (const std::vector<std::string>& cells : table.cells) {
-      std::vector<WorkbookCell> row;
+    for (size_t r = 0; r < table.cells.size(); ++r) {
+      const int row = static_cast<int>(r);
+      std::vector<WorkbookCell> cells;
       for (size_t c = 0; c < table.columns.size(); ++c) {
         WorkbookCell cell;
-        cell.text = Utf8FromCp437(cells[c]);
-        cell.editable = table.columns[c].field >= 0;
-        cell.applies =
-            !cell.editable || cell.text.empty() || cell.text.find_first_not_of('-') != std::string::npos;
-        row.push_back(std::move(cell));
+        cell.text = Utf8FromCp437(table.cells[r][c]);
+        const int f = table.columns[c].field;
+        if (f >= 0) {
+          const int fieldCode = fields[static_cast<size_t>(f)].fieldCode;
+          cell.editable = true;
+          cell.applies = CellApplies(state.image, context, fieldCode, row);
+          if (cell.applies) {
+            const CellInput input = DescribeCellInput(state.image, context, fieldCode, row);
+            // A drop-down only where the choices are all the cell takes; a memory channel
+            // also takes any channel typed.
+            if (input.kind == CellInputKind::kChoice || input.kind == CellInputKind::kQuickChoice) {
+              for (const std::string& choice : CellChoices(state.image, context, fieldCode, row)) {
+                cell.choices.push_back(Utf8FromCp437(Trimmed(choice)));
+              }
+            }
+            // The title names the row (a setting, a channel) and the column, as messages do:
+            // "HAILER", "CH No. 16, CH INH".
+            const std::string& heading = table.columns[c].heading;
+            cell.ruleTitle = heading;
+            for (size_t l = c; l-- > 0;) {
+              if (table.columns[l].field >= 0) continue;
+              const std::string label = Utf8FromCp437(table.cells[r][l]);
+              if (!label.empty()) {
+                cell.ruleTitle = heading == "VALUE"
+                                     ? label
+                                     : table.columns[l].heading + " " + label + ", " + heading;
+              }
+              break;
+            }
+            cell.ruleTitle = cell.ruleTitle.substr(0, 32);
+            cell.rule = ("Takes " + input.rule).substr(0, 255);
+          }
+        }
+        cells.push_back(std::move(cell));
       }
-      sheet.rows.push_back(std::move(row));
+      sheet.rows.push_back(std::move(cells));
     }
     sheets.push_back(std::move(sheet));
   }
   return sheets;
+}
+
+ImportResult ImportWorkbook(ProgramState& state, const WorkbookValues& workbook) {
+  std::vector<ImportSection> sections;
+  std::string error;
+  if (!WorkbookSections(workbook, sections, error)) return ImportResult{{error}, 0};
+  return ImportSections(state, sections);
 }
 
 }  // namespace sw7240

@@ -1,10 +1,13 @@
 // The table screens as a workbook: one sheet per screen, named as the --screen names, with the
 // screen's column headings on top and one row per table row, in the columns of the CSV less
-// its first (the sheet names the screen).
+// its first (the sheet names the screen). Import reads the sheets named as screens back into
+// the sections of ImportSections; a cell's place in messages is its sheet and reference.
 #pragma once
 
 #include <vector>
 
+#include "cli/table_import.h"
+#include "cli/workbook_reader.h"
 #include "cli/workbook_writer.h"
 #include "core/state.h"
 
@@ -12,5 +15,8 @@ namespace sw7240 {
 
 std::vector<WorkbookSheet> TablesAsWorkbook(ProgramState& state,
                                             const std::vector<int>& screenCodes);
+
+// Applies the workbook to state.image; the image is changed only when no error was found.
+ImportResult ImportWorkbook(ProgramState& state, const WorkbookValues& workbook);
 
 }  // namespace sw7240

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "cli/csv.h"
 #include "cli_fixture.h"
@@ -264,13 +265,21 @@ TEST_F(CliRunnerTest, ImportReachesEveryKindOfCell) {
     std::string value;
     std::string message;
   } refused[] = {
-      {"memory", 13, 7, "INHIBIT", "CH16), CHANNEL: \"INHIBIT\" is refused by the cell's checks"},
-      {"memory", 3, 2, "INT 117", "CHANNEL: \"INT 117\" is refused"},
-      {"common", 2, 2, "13:30", "U TIME DIFFER), VALUE: \"13:30\" is refused"},
-      {"common", 11, 4, "128", "SCRAMBLER CODE), VALUE: \"128\" is refused"},
-      {"common", 5, 4, "12345", "DSC ID), VALUE: \"12345\" is refused"},
-      {"common", 3, 2, "MAYBE", "HAILER), VALUE: \"MAYBE\" must be one of \"ENABLE\", \"DISABLE\""},
-      {"common", 12, 4, "1", "VALUE: \"1\" cannot be set: the cell does not apply to this row"},
+      {"memory", 13, 7, "INHIBIT",
+       "CH16), CHANNEL: \"INHIBIT\" is not taken on this row; the file holds \"USA  16\"; the "
+       "cell takes a channel such as INT 16, USA 70A, 88 or F1 (no INHIBIT and no WX)"},
+      {"memory", 3, 2, "INT 117", "CHANNEL: \"INT 117\" names no channel; the file holds \"0\""},
+      {"common", 2, 2, "13:30",
+       "U TIME DIFFER), VALUE: \"13:30\" is out of range; the file holds \"-5:30\"; the cell "
+       "takes hours and minutes from -13:00 to 13:00"},
+      {"common", 11, 4, "128", "SCRAMBLER CODE), VALUE: \"128\" is out of range"},
+      {"common", 5, 4, "12345", "DSC ID), VALUE: \"12345\" is not ten digits"},
+      {"common", 3, 2, "MAYBE",
+       "HAILER), VALUE: \"MAYBE\" is not one of the choices; the file holds \"DISABLE\"; the "
+       "cell takes one of ENABLE, DISABLE"},
+      {"common", 12, 4, "1",
+       "VALUE: \"1\" cannot be set: the cell does not apply to this row; the file holds "
+       "\"----------\""},
   };
   lines = CsvLines(Run({"--export", blank}).out);
   for (const Refused& r : refused) SetCsvCell(lines, r.screen, r.row, r.field, r.value);
@@ -309,10 +318,10 @@ TEST_F(CliRunnerTest, ImportRefusesBadCsvNamingTheLineAndWritesNothing) {
        {"line 1: the first record must be a heading"}},
       {"wrong heading",
        edited([&](auto& l) { l[0].replace(l[0].find("LOCK-OUT"), 8, "LOCKOUT"); }),
-       {"line 1: column 4 of screen memory is \"LOCK-OUT\", not \"LOCKOUT\""}},
+       {"line 1: the heading \"LOCKOUT\" should be \"LOCK-OUT\" on screen memory"}},
       {"heading too short",
        edited([&](auto& l) { l[wxHeading] = "SCREEN,CH No.,CH INH"; }),
-       {line(wxHeading) + "the heading has 3 columns; screen wx has 4"}},
+       {line(wxHeading) + "the heading names 2 columns; screen wx has 3"}},
       {"extra row",
        edited([&](auto& l) { l.insert(l.begin() + intRow1 - 1, l[intRow1 - 2]); }),
        {line(intRow1 - 1) + "screen wx has 10 rows; this is row 11"}},
@@ -321,7 +330,7 @@ TEST_F(CliRunnerTest, ImportRefusesBadCsvNamingTheLineAndWritesNothing) {
        {line(intRow1 - 3) + "screen wx has 10 rows, the CSV only 9"}},
       {"too few fields",
        edited([&](auto& l) { l[intRow1] = "int,1,I,L,P,,60,,,"; }),
-       {line(intRow1) + "10 fields; screen int has 11"}},
+       {line(intRow1) + "9 columns after the screen name; screen int has 10"}},
       {"label changed",
        edited([&](auto& l) { l[intRow1] = "int,2,I,L,P,,60,,,,D"; }),
        {line(intRow1) + "CH No. is \"2\", but row 1 of screen int is \"1\""}},
@@ -344,21 +353,26 @@ TEST_F(CliRunnerTest, ImportRefusesBadCsvNamingTheLineAndWritesNothing) {
          SetCsvCell(l, "int-free", 20, 5, "156,025");
          SetCsvCell(l, "int-free", 21, 5, "156.02500");
        }),
-       {line(intRow1) + "screen int, row 1 (CH No. 1), CH INH: \"X\" must be one of (blank), \"I\"",
+       {line(intRow1) + "screen int, row 1 (CH No. 1), CH INH: \"X\" is not one of the "
+                        "choices; the file holds \"I\"; the cell takes I or blank",
         line(intRow1 + 1) + "screen int, row 2 (CH No. 1A), DUP: \"D\" cannot be set: the cell "
-                            "does not apply to this row",
-        "screen int-free, row 19 (CH No. P4), RX FREQ. [MHz]: \"99.9875\" is refused by the "
-        "cell's checks (range and form; it takes up to 8 characters of .0123456789); the cell "
-        "keeps \"21.8000\"",
-        "row 20 (CH No. P5), RX FREQ. [MHz]: \"156,025\" holds the character \",\"",
+                            "does not apply to this row; the file holds \"-\"",
+        "screen int-free, row 19 (CH No. P4), RX FREQ. [MHz]: \"99.9875\" is out of range; the "
+        "file holds \"21.8000\"; the cell takes a frequency from 100 to 199.9875 MHz in steps "
+        "of 12.5 kHz",
+        "row 20 (CH No. P5), RX FREQ. [MHz]: \"156,025\" holds the character \",\", which the "
+        "cell does not take (it takes .0123456789); the file holds \"21.8000\"; the cell takes "
+        "a frequency from 100 to 199.9875 MHz in steps of 12.5 kHz (a decimal comma: write the "
+        "number with a point, such as 156.025)",
         "row 21 (CH No. P6), RX FREQ. [MHz]: \"156.02500\" is longer than the 8 characters"}},
       {"one memory, two values",
        edited([&](auto& l) {
          SetCsvCell(l, "int-free", 19, 5, "156.0250");
          SetCsvCell(l, "usa-free", 19, 5, "156.0500");
        }),
-       {"screen int-free, row 19 (CH No. P4), RX FREQ. [MHz]: \"156.0250\" was changed again by "
-        "another cell of the CSV that shows the same memory; it now shows \"156.0500\""}},
+       {"screen int-free, row 19 (CH No. P4), RX FREQ. [MHz]: \"156.0250\" and line 317: "
+        "screen usa-free, row 19 (CH No. P4), RX FREQ. [MHz]: \"156.0500\" are two different "
+        "changes to the same memory; change one of them only"}},
   };
   const std::string before = dir.Read("boat.qlx");
   for (const Case& c : cases) {
@@ -394,6 +408,132 @@ TEST_F(CliRunnerTest, ImportTakesWhatSpreadsheetsWrite) {
     EXPECT_EQ(run.status, 0) << what << ": " << run.err;
     EXPECT_TRUE(Contains(run.out, "no cell changed")) << what;
   }
+}
+
+TEST_F(CliRunnerTest, ImportLeavesTheFileAloneWhenNothingChangedInMeaning) {
+  // What spreadsheets make of an export they saved without an edit: every record padded to
+  // the widest section, numbers and channels spelled their way, another separator.
+  std::vector<std::string> lines = CsvLines(Export());
+  SetCsvCell(lines, "memory", 1, 2, "INT 16");
+  dir.Write("in.csv", CsvJoin(lines));
+  ASSERT_EQ(Run({"--import", dir / "in.csv", "--into", boat}).out, boat + ": 1 cell changed\n");
+  std::vector<std::string> respelled = CsvLines(Export());
+  SetCsvCell(respelled, "int-free", 19, 5, "21.8");
+  SetCsvCell(respelled, "usa-free", 19, 5, "021.80000");
+  SetCsvCell(respelled, "memory", 1, 2, "int16");
+  SetCsvCell(respelled, "common", 3, 2, " enable ");
+  std::string padded;
+  for (const std::string& line : CsvLines(Export())) {
+    const size_t fields = ParseCsv(line).rows.at(0).fields.size();
+    padded += line + std::string(11 - fields, ',') + "\r\n";
+  }
+  std::string semicolons;
+  for (const CsvRow& row : ParseCsv(Export()).rows) semicolons += CsvRecord(row.fields, ';');
+  std::string tabs;
+  for (const CsvRow& row : ParseCsv(Export()).rows) tabs += CsvRecord(row.fields, '\t');
+  const std::pair<std::string, std::string> texts[] = {
+      {"padded to the widest section", padded},
+      {"numbers and channels respelled", CsvJoin(respelled)},
+      {"semicolons", semicolons},
+      {"tabs", tabs},
+  };
+  const std::string before = dir.Read("boat.qlx");
+  const auto stamp = std::filesystem::last_write_time(boat);
+  for (const auto& [what, csv] : texts) {
+    dir.Write("in.csv", csv);
+    const CliRun run = Run({"--import", dir / "in.csv", "--into", boat});
+    EXPECT_EQ(run.status, 0) << what << ": " << run.err;
+    EXPECT_EQ(run.out, boat + ": no cell changed; the file is left as it was\n") << what;
+    EXPECT_EQ(dir.Read("boat.qlx"), before) << what;
+    EXPECT_EQ(std::filesystem::last_write_time(boat), stamp) << what;
+  }
+}
+
+TEST_F(CliRunnerTest, AnUnchangedCellNeverOverridesAChangedOneOnTheSameMemory) {
+  // P4's receive frequency shows on both free-channel screens; the file changes it on one and
+  // respells it on the other, in either order.
+  const std::string original = dir.Read("boat.qlx");
+  for (const auto& [changed, respelled] :
+       {std::pair{"int-free", "usa-free"}, {"usa-free", "int-free"}}) {
+    dir.Write("boat.qlx", original);
+    std::vector<std::string> lines = CsvLines(Export());
+    SetCsvCell(lines, changed, 19, 5, "156.05");
+    SetCsvCell(lines, respelled, 19, 5, "21.8");
+    SetCsvCell(lines, respelled, 20, 5, "156.0250");  // the same change twice agrees
+    SetCsvCell(lines, changed, 20, 5, "156.025");
+    dir.Write("in.csv", CsvJoin(lines));
+    const MemoryImage old = ImageOf(boat);
+    const CliRun run = Run({"--import", dir / "in.csv", "--into", boat});
+    ASSERT_EQ(run.status, 0) << changed << ": " << run.err;
+    EXPECT_EQ(run.out, boat + ": 2 cells changed\n") << changed;
+    MemoryImage expected = old;
+    expected.WriteBytes(0x132, Bytes("\xF4\x29", 2));  // (156.05 - 21.8) / 0.0125 = 10740
+    expected.WriteBytes(0x136, Bytes("\xF2\x29", 2));  // 156.025: 10738
+    EXPECT_EQ(ImageOf(boat).Raw(), expected.Raw()) << changed;
+  }
+}
+
+TEST_F(CliRunnerTest, SpreadsheetDamageIsRefusedWithAHint) {
+  struct Case {
+    std::string screen;
+    int row;
+    int field;
+    std::string value;
+    std::string hint;
+  } cases[] = {
+      {"common", 2, 2, "18:30:00", "made a time of day of the time difference"},
+      {"common", 2, 2, "6:30 PM", "made a time of day of the time difference"},
+      {"common", 2, 2, "23:00", "made a time of day of the time difference"},
+      {"common", 5, 4, "123456789",
+       "an identity that lost its leading zero when a spreadsheet read it as a number; open the "
+       "column as text and write all ten digits, 0123456789"},
+      {"int-free", 19, 6, "156,025", "a decimal comma"},
+  };
+  const std::string before = dir.Read("boat.qlx");
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = CsvLines(Export());
+    SetCsvCell(lines, c.screen, c.row, c.field, c.value);
+    dir.Write("in.csv", CsvJoin(lines));
+    const CliRun run = Run({"--import", dir / "in.csv", "--into", boat});
+    EXPECT_EQ(run.status, 1) << c.value;
+    EXPECT_TRUE(Contains(run.err, c.hint)) << c.value << ": " << run.err;
+    EXPECT_EQ(dir.Read("boat.qlx"), before) << c.value;
+  }
+  // Values that only look alike get no hint.
+  for (const std::string value : {"13:30", "12345678"}) {
+    std::vector<std::string> lines = CsvLines(Export());
+    SetCsvCell(lines, "common", value.find(':') ? 2 : 5, value.find(':') ? 2 : 4, value);
+    dir.Write("in.csv", CsvJoin(lines));
+    const CliRun run = Run({"--import", dir / "in.csv", "--into", boat});
+    EXPECT_EQ(run.status, 1) << value;
+    EXPECT_FALSE(Contains(run.err, "spreadsheet")) << value << ": " << run.err;
+  }
+}
+
+TEST_F(CliRunnerTest, WorkbookRoundTripAndWhatAFileIsByItsContent) {
+  const std::string xlsx = dir / "boat.csv";  // a workbook under a CSV name is still one
+  ASSERT_EQ(Run({"--export", boat, "--xlsx", xlsx}).status, 0);
+  const std::string before = dir.Read("boat.qlx");
+  const CliRun same = Run({"--import", xlsx, "--into", boat});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, boat + ": no cell changed; the file is left as it was\n");
+
+  const std::string ole = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(512, '\0');
+  std::string encrypted = ole;
+  for (char c : std::string("EncryptedPackage")) encrypted += std::string{c, '\0'};
+  const std::pair<std::string, std::string> refused[] = {
+      {ole, "an old Excel workbook (.xls)"},
+      {encrypted, "a workbook saved with a password (encrypted); save it again without a password"},
+      {"PK\x03\x04 broken", "not a readable zip package"},
+      {std::string("SCREEN,CH No.\0\r\n", 17), "line 1: the file is not text"},
+  };
+  for (const auto& [content, message] : refused) {
+    dir.Write("in.xlsx", content);
+    const CliRun run = Run({"--import", dir / "in.xlsx", "--into", boat});
+    EXPECT_EQ(run.status, 1) << message;
+    EXPECT_TRUE(Contains(run.err, "in.xlsx: " + message)) << run.err;
+  }
+  EXPECT_EQ(dir.Read("boat.qlx"), before);
 }
 
 TEST_F(CliRunnerTest, DiffListsTheCellsAndBytesThatDiffer) {

@@ -1,0 +1,55 @@
+// Importing the tables from what a spreadsheet saved: a CSV or a workbook, brought to the same
+// sections (a screen, its headings, its rows of cells) and then one set of rules.
+//
+// The rules: a cell whose value means what the file already holds (156.025 for 156.0250,
+// INT16 for INT  16, case and blanks) is unchanged and not stored, so an unchanged cell never
+// overrides a changed one that shows the same memory; every other value goes through the
+// codec's checks, in file order; two changed cells on the same memory must agree, or both are
+// named; and the image changes only when every value passed. Messages name where the value
+// is (a line, or a sheet and cell), the screen, row and column, the value given, what the file
+// holds and the rule in words, with a hint where a spreadsheet damaged the value.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/workbook_reader.h"
+#include "core/state.h"
+
+namespace sw7240 {
+
+struct ImportCell {
+  std::string text;
+  WorkbookValue::Kind kind = WorkbookValue::Kind::kText;
+  bool formula = false;
+  std::string where;  // "line 18", "sheet int, cell C4"
+};
+
+struct ImportRow {
+  std::string where;              // "line 18", "sheet int, row 4"
+  std::string screenName;         // as the row names it (the first field of a CSV record)
+  std::vector<ImportCell> cells;  // the screen's columns, left to right
+};
+
+struct ImportSection {
+  std::string where;                 // of the heading
+  std::string screenName;            // the sheet's name, or that of the section's first row
+  std::vector<std::string> heading;  // the column headings, without SCREEN
+  std::vector<ImportRow> rows;
+};
+
+struct ImportResult {
+  std::vector<std::string> errors;  // "where: ..."; empty when every value passed
+  int changedCells = 0;             // cells stored (0 when the image is as it was)
+};
+
+// Applies the sections to state.image; the image changes only when no error was found.
+ImportResult ImportSections(ProgramState& state, const std::vector<ImportSection>& sections);
+
+// The hint for a value that a spreadsheet may have damaged, or "": `given` refused where the
+// file holds `held`; `takenWithZero` says whether "0" followed by `given` would be taken.
+std::string DamageHint(std::string_view given, std::string_view held, bool takenWithZero,
+                       bool takenWithPoint);
+
+}  // namespace sw7240
