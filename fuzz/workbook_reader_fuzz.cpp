@@ -18,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((data[0] & 1) == 0) {
     bytes = rest;
   } else {
-    static const char* const kNames[] = {"_rels/.rels",         "xl/workbook.xml",
-                                         "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
-                                         "xl/styles.xml",       "xl/worksheets/sheet1.xml",
+    static const char* const kNames[] = {"_rels/.rels",
+                                         "xl/workbook.xml",
+                                         "xl/_rels/workbook.xml.rels",
+                                         "xl/sharedStrings.xml",
+                                         "xl/styles.xml",
+                                         "xl/worksheets/sheet1.xml",
                                          "xl/worksheets/sheet2.xml"};
     std::vector<sw7240::test::ZipPart> parts;
     size_t start = 0;

@@ -133,8 +133,7 @@ CsvText ParseCsv(std::string_view text, char separator) {
           field.push_back(c);
           ++pos;
         }
-        if (pos < text.size() && text[pos] != separator && text[pos] != '\r' &&
-            text[pos] != '\n') {
+        if (pos < text.size() && text[pos] != separator && text[pos] != '\r' && text[pos] != '\n') {
           return fail(line, "text after the closing quote of field " + std::to_string(fieldNumber));
         }
       } else {

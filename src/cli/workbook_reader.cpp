@@ -217,10 +217,10 @@ class Package {
       partBytes += count;
       inflated_ += count;
       if (partBytes > limits_.partBytes || inflated_ > limits_.totalBytes) {
-        error = "the part " + name + " inflates to more than " +
-                std::to_string(partBytes > limits_.partBytes ? limits_.partBytes
-                                                             : limits_.totalBytes) +
-                " bytes, more than a workbook of the tables ever holds";
+        error =
+            "the part " + name + " inflates to more than " +
+            std::to_string(partBytes > limits_.partBytes ? limits_.partBytes : limits_.totalBytes) +
+            " bytes, more than a workbook of the tables ever holds";
         return false;
       }
       if (partBytes > kRatioFloor && (stat.valid & ZIP_STAT_COMP_SIZE) != 0 &&
@@ -292,7 +292,8 @@ class WorkbookPart final : public XmlPart {
   void Start(std::string_view name, const XML_Char** attributes) override {
     if (name == "workbookPr") {
       const char* flag = Attribute(attributes, "date1904");
-      date1904 = flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
+      date1904 =
+          flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
     } else if (name == "sheet") {
       const char* sheetName = Attribute(attributes, "name");
       const char* id = Attribute(attributes, "id");  // r:id
@@ -398,8 +399,8 @@ class StylesPart final : public XmlPart {
       const long id = WholeNumber(Attribute(attributes, "numFmtId")).value_or(0);
       const auto it = codes_.find(id);
       if (dateStyle.size() < 100000) {
-        dateStyle.push_back(IsDateFormat(static_cast<int>(id),
-                                         it == codes_.end() ? std::string() : it->second));
+        dateStyle.push_back(
+            IsDateFormat(static_cast<int>(id), it == codes_.end() ? std::string() : it->second));
       }
     }
   }
@@ -425,9 +426,7 @@ void CivilDate(long long days, long long& year, unsigned& month, unsigned& day) 
   year = static_cast<long long>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-std::string TwoDigits(long long n) {
-  return (n < 10 ? "0" : "") + std::to_string(n);
-}
+std::string TwoDigits(long long n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // A date or time serial number as the spreadsheet shows it.
 std::string DateText(double serial, bool date1904) {
@@ -442,8 +441,8 @@ std::string DateText(double serial, bool date1904) {
     seconds -= 86400;
     whole += 1;
   }
-  const std::string time =
-      TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+  const std::string time = TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+                           TwoDigits(seconds % 60);
   if (whole == 0 && !date1904) return sign + time;
   if (std::fabs(whole) > 3e6) return {};
   auto days = static_cast<long long>(whole);

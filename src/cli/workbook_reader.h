@@ -23,10 +23,10 @@ namespace sw7240 {
 
 // What a file is, by its first bytes.
 enum class FileKind {
-  kText,        // anything else: taken for CSV
-  kZip,         // a zip package: an .xlsx workbook, or an OpenDocument (.ods) or other package
-  kOle,         // a compound (OLE) file: an old .xls workbook
-  kOleEncrypted // an OLE file holding an encrypted package: a workbook saved with a password
+  kText,         // anything else: taken for CSV
+  kZip,          // a zip package: an .xlsx workbook, or an OpenDocument (.ods) or other package
+  kOle,          // a compound (OLE) file: an old .xls workbook
+  kOleEncrypted  // an OLE file holding an encrypted package: a workbook saved with a password
 };
 FileKind RecognizeFile(std::string_view bytes);
 

@@ -29,8 +29,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/sw7240-workbook-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sw7240-workbook-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     error_ = errno;
   }
@@ -154,14 +154,14 @@ lxw_error WriteSheet(lxw_workbook* workbook, const Formats& formats, const Workb
     const auto row = static_cast<lxw_row_t>(r + 1);
     for (size_t c = 0; c < data.rows[r].size() && c < data.headings.size(); ++c) {
       const WorkbookCell& cell = data.rows[r][c];
-      lxw_format* format = !cell.applies     ? formats.notApplicable
-                           : cell.editable   ? formats.value
-                                             : formats.label;
+      lxw_format* format = !cell.applies   ? formats.notApplicable
+                           : cell.editable ? formats.value
+                                           : formats.label;
       const auto column = static_cast<lxw_col_t>(c);
       // An empty text makes a blank cell that keeps its format (text, unlocked).
-      keep(cell.text.empty() ? worksheet_write_blank(sheet, row, column, format)
-                             : worksheet_write_string(sheet, row, column, cell.text.c_str(),
-                                                      format));
+      keep(cell.text.empty()
+               ? worksheet_write_blank(sheet, row, column, format)
+               : worksheet_write_string(sheet, row, column, cell.text.c_str(), format));
       widths[c] = std::max(widths[c], CharacterCount(cell.text));
     }
   }
@@ -202,7 +202,8 @@ bool WriteWorkbook(const std::vector<WorkbookSheet>& sheets, std::string& bytes,
                    std::string& error) {
   ScratchFolder scratch;
   if (!scratch.Made()) {
-    error = "cannot make a scratch folder for the workbook: " + std::string(strerror(scratch.Error()));
+    error =
+        "cannot make a scratch folder for the workbook: " + std::string(strerror(scratch.Error()));
     return false;
   }
   const std::string file = scratch.File();

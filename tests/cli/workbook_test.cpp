@@ -93,10 +93,9 @@ TEST(WorkbookWriterTest, EveryValueComesBackAsTheTextWritten) {
   // password that still lets columns be resized.
   const std::string xml = PartOf(bytes, "xl/worksheets/sheet1.xml");
   for (const char* part :
-       {"ySplit=\"1\"", "xSplit=\"1\"", "state=\"frozen\"",
-        "type=\"list\" allowBlank=\"1\"", "sqref=\"B2:B4\"><formula1>\"I\"</formula1>",
-        "prompt=\"100 to 199.9875 MHz\" sqref=\"C2\"", "<sheetProtection sheet=\"1\"",
-        "formatColumns=\"0\""}) {
+       {"ySplit=\"1\"", "xSplit=\"1\"", "state=\"frozen\"", "type=\"list\" allowBlank=\"1\"",
+        "sqref=\"B2:B4\"><formula1>\"I\"</formula1>", "prompt=\"100 to 199.9875 MHz\" sqref=\"C2\"",
+        "<sheetProtection sheet=\"1\"", "formatColumns=\"0\""}) {
     EXPECT_NE(xml.find(part), std::string::npos) << part << " in " << xml;
   }
   EXPECT_EQ(xml.find("password"), std::string::npos);
@@ -115,9 +114,9 @@ TEST(WorkbookWriterTest, RefusesWhatASpreadsheetCannotHold) {
   std::string bytes;
   std::string error;
   EXPECT_FALSE(WriteWorkbook({bad}, bytes, error));
-  EXPECT_EQ(error, "sheet no/slash: Worksheet name cannot contain invalid characters: '[ ] : * ? / \\'");
+  EXPECT_EQ(error,
+            "sheet no/slash: Worksheet name cannot contain invalid characters: '[ ] : * ? / \\'");
 }
-
 
 TEST(WorkbookReaderTest, ReadsEveryKindOfCellAsWritersSaveThem) {
   const std::string styles =
@@ -127,7 +126,8 @@ TEST(WorkbookReaderTest, ReadsEveryKindOfCellAsWritersSaveThem) {
       "<numFmt numFmtId=\"167\" formatCode=\"[Red]0.00\"/></numFmts>"
       "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
       "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
-      "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"49\"/></cellXfs>";
+      "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf "
+      "numFmtId=\"49\"/></cellXfs>";
   const std::string strings =
       "<si><t>INT  16</t></si>"
       "<si><r><rPr><b/></rPr><t>01234</t></r><r><t xml:space=\"preserve\">56789</t></r>"
@@ -153,7 +153,8 @@ TEST(WorkbookReaderTest, ReadsEveryKindOfCellAsWritersSaveThem) {
        "A1 number [156.025]; B1 number [150]; C1 number [123456789]; D1 number [0]; "
        "E1 number [21.8]; F1 number [7]"},
       {"dates and times by their format: built-in, custom, elapsed time, a negative time",
-       "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45296</v></c><c r=\"B1\" s=\"2\"><v>0.77083333333333337</v></c>"
+       "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45296</v></c><c r=\"B1\" "
+       "s=\"2\"><v>0.77083333333333337</v></c>"
        "<c r=\"C1\" s=\"3\"><v>-0.22916666666666666</v></c><c r=\"D1\" s=\"1\"><v>45296.5</v></c>"
        "<c r=\"E1\" s=\"1\"><v>60</v></c><c r=\"F1\" t=\"d\"><v>2024-01-05T00:00:00</v></c></row>",
        "A1 date [2024-01-05]; B1 date [18:30:00]; C1 date [-05:30:00]; "
@@ -161,13 +162,15 @@ TEST(WorkbookReaderTest, ReadsEveryKindOfCellAsWritersSaveThem) {
       {"the 1904 date system", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c></row>",
        "A1 date [1904-01-01]", "<workbookPr date1904=\"1\"/>"},
       {"formulas, with and without a cached result; booleans; errors",
-       "<row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v></c><c r=\"B1\" t=\"str\"><f>\"x\"</f><v>x</v></c>"
+       "<row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v></c><c r=\"B1\" "
+       "t=\"str\"><f>\"x\"</f><v>x</v></c>"
        "<c r=\"C1\"><f t=\"shared\" si=\"0\"/></c><c r=\"D1\" t=\"b\"><v>1</v></c>"
        "<c r=\"E1\" t=\"e\"><v>#N/A</v></c></row>",
        "A1 number formula [2]; B1 text formula [x]; C1 text formula []; D1 boolean [TRUE]; "
        "E1 error [#N/A]"},
       {"rows and cells without their references follow the one before",
-       "<row><c><v>1</v></c><c t=\"inlineStr\"><is><t>b</t></is></c></row><row r=\"5\"><c><v>3</v></c>"
+       "<row><c><v>1</v></c><c t=\"inlineStr\"><is><t>b</t></is></c></row><row "
+       "r=\"5\"><c><v>3</v></c>"
        "<c r=\"D5\"><v>4</v></c><c><v>5</v></c></row><row><c><v>6</v></c></row>",
        "A1 number [1]; B1 text [b]; A5 number [3]; D5 number [4]; E5 number [5]; A6 number [6]"},
       {"an empty shared string is no value", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>",
@@ -225,7 +228,8 @@ TEST(WorkbookReaderTest, RefusesHostileAndBrokenPackagesWithAReason) {
   WorkbookLimits small;
   small.cells = 3;
   std::string manyCells;
-  for (int i = 1; i <= 5; ++i) manyCells += "<row r=\"" + std::to_string(i) + "\"><c><v>1</v></c></row>";
+  for (int i = 1; i <= 5; ++i)
+    manyCells += "<row r=\"" + std::to_string(i) + "\"><c><v>1</v></c></row>";
   WorkbookLimits tinyParts;
   tinyParts.partBytes = 100;
   std::vector<ZipPart> encrypted = good;
@@ -251,38 +255,44 @@ TEST(WorkbookReaderTest, RefusesHostileAndBrokenPackagesWithAReason) {
        "sheet memory: the part xl/worksheets/sheet1.xml is missing"},
       {"a DOCTYPE with entities (billion laughs)",
        ZipOf(replaced(good, "xl/worksheets/sheet1.xml", laughs)), "declares a DOCTYPE"},
-      {"an external entity", ZipOf(replaced(good, "xl/workbook.xml",
-                                            "<!DOCTYPE w [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                                            "<workbook>&x;</workbook>")),
+      {"an external entity",
+       ZipOf(replaced(good, "xl/workbook.xml",
+                      "<!DOCTYPE w [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                      "<workbook>&x;</workbook>")),
        "declares a DOCTYPE"},
       {"XML that is not well-formed",
        ZipOf(replaced(good, "xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>")),
        "the part xl/worksheets/sheet1.xml is not well-formed XML (line 1)"},
       {"a zip bomb", ZipOf(replaced(good, "xl/worksheets/sheet1.xml", zeros)),
        "inflates more than 200 times its packed size (a zip bomb)"},
-      {"a part beyond the ceiling", ZipOf(good), "bytes, more than a workbook of the tables ever holds",
-       tinyParts},
+      {"a part beyond the ceiling", ZipOf(good),
+       "bytes, more than a workbook of the tables ever holds", tinyParts},
       {"more cells than the ceiling",
        ZipOf(replaced(good, "xl/worksheets/sheet1.xml",
                       "<worksheet><sheetData>" + manyCells + "</sheetData></worksheet>")),
        "the sheets hold more than 3 cells", small},
       {"a cell beyond the last column",
-       ZipOf(replaced(good, "xl/worksheets/sheet1.xml",
-                      "<worksheet><sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>")),
+       ZipOf(replaced(
+           good, "xl/worksheets/sheet1.xml",
+           "<worksheet><sheetData><row><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>")),
        "cell reference \"XFE1\" is not a cell of a sheet"},
       {"a shared string that is not there",
-       ZipOf(replaced(good, "xl/worksheets/sheet1.xml",
-                      "<worksheet><sheetData><row><c t=\"s\"><v>7</v></c></row></sheetData></worksheet>")),
+       ZipOf(replaced(
+           good, "xl/worksheets/sheet1.xml",
+           "<worksheet><sheetData><row><c t=\"s\"><v>7</v></c></row></sheetData></worksheet>")),
        "cell A1 names shared string \"7\", which the workbook lacks"},
       {"a number that is not one",
-       ZipOf(replaced(good, "xl/worksheets/sheet1.xml",
-                      "<worksheet><sheetData><row><c><v>1e999</v></c></row></sheetData></worksheet>")),
+       ZipOf(replaced(
+           good, "xl/worksheets/sheet1.xml",
+           "<worksheet><sheetData><row><c><v>1e999</v></c></row></sheetData></worksheet>")),
        "cell A1 holds \"1e999\" as a number, which is not one"},
       {"rows out of order",
-       ZipOf(replaced(good, "xl/worksheets/sheet1.xml",
-                      "<worksheet><sheetData><row r=\"3\"/><row r=\"2\"/></sheetData></worksheet>")),
+       ZipOf(
+           replaced(good, "xl/worksheets/sheet1.xml",
+                    "<worksheet><sheetData><row r=\"3\"/><row r=\"2\"/></sheetData></worksheet>")),
        "row number \"2\" is out of order"},
-      {"encrypted zip entries", ZipOf(encrypted), "is encrypted; save the workbook without a password"},
+      {"encrypted zip entries", ZipOf(encrypted),
+       "is encrypted; save the workbook without a password"},
   };
   for (const Case& c : cases) {
     const WorkbookValues read = ReadWorkbook(c.bytes, c.limits);

@@ -14,8 +14,8 @@ struct ZipPart {
       : name(std::move(n)), content(std::move(c)), stored(s) {}
   std::string name;
   std::string content;
-  bool stored = false;       // no compression (else deflate)
-  std::string password;      // AES-256 encrypted when not empty
+  bool stored = false;   // no compression (else deflate)
+  std::string password;  // AES-256 encrypted when not empty
 };
 
 // The bytes of a zip file holding the parts; empty when libzip refused.
@@ -61,10 +61,10 @@ inline std::string ZipOf(const std::vector<ZipPart>& parts) {
 
 // The smallest parts of a workbook around the given sheet XML parts (sheet1.xml, ...),
 // with optional shared strings and styles.
-inline std::vector<ZipPart> WorkbookParts(const std::vector<std::pair<std::string, std::string>>& sheets,
-                                          const std::string& sharedStrings = std::string(),
-                                          const std::string& styles = std::string(),
-                                          const std::string& workbookPr = std::string()) {
+inline std::vector<ZipPart> WorkbookParts(
+    const std::vector<std::pair<std::string, std::string>>& sheets,
+    const std::string& sharedStrings = std::string(), const std::string& styles = std::string(),
+    const std::string& workbookPr = std::string()) {
   const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   std::string list;
@@ -75,18 +75,21 @@ inline std::vector<ZipPart> WorkbookParts(const std::vector<std::pair<std::strin
     list += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     relations += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel +
                  "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    parts.push_back({"xl/worksheets/sheet" + n + ".xml",
-                     "<worksheet xmlns=\"" + main + "\"><sheetData>" + sheets[i].second +
-                         "</sheetData></worksheet>"});
+    parts.push_back({"xl/worksheets/sheet" + n + ".xml", "<worksheet xmlns=\"" + main +
+                                                             "\"><sheetData>" + sheets[i].second +
+                                                             "</sheetData></worksheet>"});
   }
   if (!sharedStrings.empty()) {
     relations += "<Relationship Id=\"rIdS\" Type=\"" + rel +
                  "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-    parts.push_back({"xl/sharedStrings.xml", "<sst xmlns=\"" + main + "\">" + sharedStrings + "</sst>"});
+    parts.push_back(
+        {"xl/sharedStrings.xml", "<sst xmlns=\"" + main + "\">" + sharedStrings + "</sst>"});
   }
   if (!styles.empty()) {
-    relations += "<Relationship Id=\"rIdT\" Type=\"" + rel + "/styles\" Target=\"/xl/styles.xml\"/>";
-    parts.push_back({"xl/styles.xml", "<styleSheet xmlns=\"" + main + "\">" + styles + "</styleSheet>"});
+    relations +=
+        "<Relationship Id=\"rIdT\" Type=\"" + rel + "/styles\" Target=\"/xl/styles.xml\"/>";
+    parts.push_back(
+        {"xl/styles.xml", "<styleSheet xmlns=\"" + main + "\">" + styles + "</styleSheet>"});
   }
   parts.push_back({"_rels/.rels",
                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
