@@ -47,6 +47,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // Code page 437 text as UTF-8, for printers and exported files. Bytes below 0x80 stay ASCII:
 // the PC glyphs of the control codes are for the screen only.
 std::string Utf8FromCp437(std::string_view cp437);
+// Appends a character of the Basic Multilingual Plane as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 // UTF-8 text, such as the definition data, as code page 437. Characters that code page 437
 // lacks, and broken sequences, become `replacement`, or are left out without one.
 std::string Cp437FromUtf8(std::string_view utf8, std::optional<char> replacement = '?');

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
+#include "radio/cell_families.h"
 #include "radio/cell_values.h"
 #include "tables/table_view.h"
 
@@ -18,20 +19,6 @@ namespace {
 constexpr size_t kMostValueErrors = 50;
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-// Upper case, blanks around removed and runs of blanks made one.
-std::string Normalized(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == ' ') {
-      if (!out.empty() && out.back() != ' ') out.push_back(' ');
-    } else {
-      out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
 
 bool AllDigits(std::string_view s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
@@ -48,7 +35,7 @@ bool LooksLikeTimeDifference(std::string_view s) {
 // What a spreadsheet makes of a time difference it took for a time of day: "18:30:00",
 // "6:30 PM", "2024-01-05 18:30", or "18:30" with more hours than a time difference has.
 bool LooksLikeTimeOfDay(std::string_view s) {
-  std::string upper = Normalized(s);
+  std::string upper = NormalizedValue(s);
   bool clock = false;
   if (upper.ends_with(" AM") || upper.ends_with(" PM")) {
     upper.resize(upper.size() - 3);
@@ -89,7 +76,7 @@ std::optional<std::string> DecimalValue(std::string_view s) {
 // value with decimals (a frequency, also one outside the range a cell takes), the same number.
 // Whole numbers are compared as written: an identity's leading zero counts.
 bool SameMeaning(std::string_view value, std::string_view held) {
-  if (Normalized(value) == Normalized(held)) return true;
+  if (NormalizedValue(value) == NormalizedValue(held)) return true;
   if (held.find('.') == std::string_view::npos) return false;
   const std::optional<std::string> a = DecimalValue(Trimmed(value));
   const std::optional<std::string> b = DecimalValue(Trimmed(held));

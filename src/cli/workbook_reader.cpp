@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 
+#include "base/cp437.h"
+
 namespace sw7240 {
 
 namespace {
@@ -46,19 +48,6 @@ std::optional<long> WholeNumber(const char* text) {
   return value;
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // Spreadsheet strings write characters XML cannot carry as "_xHHHH_" ("_x000D_" for CR).
 std::string DecodedText(const std::string& text) {
   if (text.find("_x") == std::string::npos) return text;
@@ -68,7 +57,7 @@ std::string DecodedText(const std::string& text) {
       unsigned code = 0;
       const auto [end, ec] = std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
       if (ec == std::errc() && end == text.data() + i + 6) {
-        AppendUtf8(out, code);
+        AppendUtf8(out, static_cast<char32_t>(code));
         i += 7;
         continue;
       }
