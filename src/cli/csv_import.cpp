@@ -10,7 +10,7 @@ namespace sw7240 {
 
 namespace {
 
-std::vector<std::string> HeadingOf(const ScreenTable& table) {
+std::vector<std::string> HeadingOf(const TableModel& table) {
   std::vector<std::string> heading = {"SCREEN"};
   for (const TableColumn& column : table.columns) heading.push_back(column.heading);
   return heading;
@@ -66,12 +66,12 @@ bool CsvSections(std::string_view text, std::vector<ImportSection>& sections, st
 std::string ExportCsv(ProgramState& state, const std::vector<int>& screenCodes, char separator) {
   std::string csv;
   for (int code : screenCodes) {
-    const ScreenTable table = RenderScreen(state, code);
+    const TableModel table = BuildTableModel(state, state.image, code);
     csv += CsvRecord(HeadingOf(table), separator);
     const std::string name(ScreenNameByCode(code));
-    for (const std::vector<std::string>& cells : table.cells) {
+    for (const std::vector<TableCell>& cells : table.cells) {
       std::vector<std::string> record = {name};
-      for (const std::string& cell : cells) record.push_back(Utf8FromCp437(cell));
+      for (const TableCell& cell : cells) record.push_back(Utf8FromCp437(cell.text));
       csv += CsvRecord(record, separator);
     }
   }

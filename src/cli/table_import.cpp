@@ -94,7 +94,7 @@ const ImportCell* BeyondColumns(const std::vector<ImportCell>& cells, size_t cou
   return nullptr;
 }
 
-std::vector<std::string> HeadingsOf(const ScreenTable& table) {
+std::vector<std::string> HeadingsOf(const TableModel& table) {
   std::vector<std::string> headings;
   for (const TableColumn& column : table.columns) headings.push_back(column.heading);
   return headings;
@@ -107,7 +107,7 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 // Checks a section against its screen: headings, rows, labels. Returns the first fault.
-std::string CheckSection(const ImportSection& section, const ScreenTable& table, int rowCount) {
+std::string CheckSection(const ImportSection& section, const TableModel& table, int rowCount) {
   const std::string name(ScreenNameByCode(table.screenCode));
   const std::vector<std::string> headings = HeadingsOf(table);
   std::vector<std::string> given = section.heading;
@@ -143,7 +143,7 @@ std::string CheckSection(const ImportSection& section, const ScreenTable& table,
     }
     for (size_t c = 0; c < table.columns.size(); ++c) {
       if (table.columns[c].field >= 0) continue;
-      const std::string expected = Utf8FromCp437(table.cells[i][c]);
+      const std::string expected = Utf8FromCp437(table.cells[i][c].text);
       const std::string found = Trimmed(row.cells[c].text);
       if (found != expected) {
         return row.cells[c].where + ": " + table.columns[c].heading + " is " + Quoted(found) +
@@ -166,7 +166,7 @@ struct ChangedCell {
   int screenCode = 0;
   int fieldCode = 0;
   int row = 0;
-  const ScreenTable* table = nullptr;
+  const TableModel* table = nullptr;
   size_t column = 0;
   const ImportCell* cell = nullptr;
   std::string value;
@@ -231,7 +231,7 @@ ImportResult ImportSections(ProgramState& state, const std::vector<ImportSection
   // Every section against its screen, as the image shows the screen now.
   struct Part {
     const ImportSection* section;
-    ScreenTable table;
+    TableModel table;
   };
   std::vector<Part> parts;
   std::map<int, std::string> seen;  // screen code -> where its heading is
@@ -248,7 +248,7 @@ ImportResult ImportSections(ProgramState& state, const std::vector<ImportSection
                   it->second + ")");
     }
     seen[code] = section.where;
-    ScreenTable table = RenderScreen(state, code);
+    TableModel table = BuildTableModel(state, state.image, code);
     const std::string fault = CheckSection(section, table, state.tables.Screen(code).rowCount);
     if (!fault.empty()) return stop(fault);
     for (const ImportRow& row : section.rows) {
@@ -268,7 +268,7 @@ ImportResult ImportSections(ProgramState& state, const std::vector<ImportSection
     if (result.errors.size() < kMostValueErrors) result.errors.push_back(message);
   };
   for (const Part& part : parts) {
-    const ScreenTable& table = part.table;
+    const TableModel& table = part.table;
     const int code = table.screenCode;
     const CodecContext context = MakeCodecContext(state, code);
     const std::vector<FieldDef>& fields = state.tables.Fields(code);

@@ -85,7 +85,7 @@ std::vector<WorkbookSheet> TablesAsWorkbook(ProgramState& state,
                                             const std::vector<int>& screenCodes) {
   std::vector<WorkbookSheet> sheets;
   for (int code : screenCodes) {
-    const ScreenTable table = RenderScreen(state, code);
+    const TableModel table = BuildTableModel(state, state.image, code);
     const CodecContext context = MakeCodecContext(state, code);
     const std::vector<FieldDef>& fields = state.tables.Fields(code);
     WorkbookSheet sheet;
@@ -98,12 +98,12 @@ std::vector<WorkbookSheet> TablesAsWorkbook(ProgramState& state,
       std::vector<WorkbookCell> cells;
       for (size_t c = 0; c < table.columns.size(); ++c) {
         WorkbookCell cell;
-        cell.text = Utf8FromCp437(table.cells[r][c]);
+        cell.text = Utf8FromCp437(table.cells[r][c].text);
         const int f = table.columns[c].field;
         if (f >= 0) {
           const int fieldCode = fields[static_cast<size_t>(f)].fieldCode;
           cell.editable = true;
-          cell.applies = CellApplies(state.image, context, fieldCode, row);
+          cell.applies = table.cells[r][c].applies;
           if (cell.applies) {
             const CellInput input = DescribeCellInput(state.image, context, fieldCode, row);
             // A drop-down only where the choices are all the cell takes; a memory channel
@@ -119,7 +119,7 @@ std::vector<WorkbookSheet> TablesAsWorkbook(ProgramState& state,
             cell.ruleTitle = heading;
             for (size_t l = c; l-- > 0;) {
               if (table.columns[l].field >= 0) continue;
-              const std::string label = Utf8FromCp437(table.cells[r][l]);
+              const std::string label = Utf8FromCp437(table.cells[r][l].text);
               if (!label.empty()) {
                 cell.ruleTitle = heading == "VALUE"
                                      ? label

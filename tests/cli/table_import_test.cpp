@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/startup.h"
 #include "cli/table_cells.h"
 #include "cli/table_workbook.h"
 #include "radio/images.h"
@@ -53,7 +54,8 @@ WorkbookCellValue* CellAt(WorkbookValues& values, const std::string& sheet, int 
 class TableImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PrepareTableState(state);
+    CreateMemoryImage(state);
+    ReadDefinitions(state);
     state.image = BlankImage();
   }
   ProgramState state{Platform{}};
