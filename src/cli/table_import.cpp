@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "cli/options.h"
 #include "cli/table_cells.h"
-#include "radio/cell_families.h"
 #include "radio/cell_values.h"
 #include "tables/table_view.h"
 
@@ -35,7 +34,7 @@ bool LooksLikeTimeDifference(std::string_view s) {
 // What a spreadsheet makes of a time difference it took for a time of day: "18:30:00",
 // "6:30 PM", "2024-01-05 18:30", or "18:30" with more hours than a time difference has.
 bool LooksLikeTimeOfDay(std::string_view s) {
-  std::string upper = NormalizedValue(s);
+  std::string upper = NormalizedText(s);
   bool clock = false;
   if (upper.ends_with(" AM") || upper.ends_with(" PM")) {
     upper.resize(upper.size() - 3);
@@ -76,7 +75,7 @@ std::optional<std::string> DecimalValue(std::string_view s) {
 // value with decimals (a frequency, also one outside the range a cell takes), the same number.
 // Whole numbers are compared as written: an identity's leading zero counts.
 bool SameMeaning(std::string_view value, std::string_view held) {
-  if (NormalizedValue(value) == NormalizedValue(held)) return true;
+  if (NormalizedText(value) == NormalizedText(held)) return true;
   if (held.find('.') == std::string_view::npos) return false;
   const std::optional<std::string> a = DecimalValue(Trimmed(value));
   const std::optional<std::string> b = DecimalValue(Trimmed(held));
