@@ -10,59 +10,33 @@ in a temporary folder (the copy is written, flushed and named) and with SW7240_S
 """
 import argparse
 import os
-import pty
-import select
 import shutil
 import statistics
-import struct
 import sys
 import tempfile
-import termios
-import fcntl
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+from terminal_measures import Session  # noqa: E402
+
 BOAT = os.path.join(here, "..", "tests", "radio", "data", "known_image.qlx")
-
-
-def drain(fd, quiet, limit=15.0):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], quiet)
-        if not ready:
-            return
-        try:
-            if not os.read(fd, 65536):
-                return
-        except OSError:
-            return
+RIGHT, ESC = b"\x1b[C", b"\x1b"
 
 
 def one_exit(binary, folder, state):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(folder)
-        os.environ.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "SW7240_STATE": state})
-        os.execv(binary, [binary, "BOAT"])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    drain(fd, quiet=2.5)  # start-up measures the clock for about a second
-    for key in (b"\x1b[C", b" ", b"\x1b", b"f"):
-        os.write(fd, key)
-        drain(fd, quiet=0.3)
+    """Seconds from the last key of File > Quit to the end of the process."""
+    os.environ["SW7240_STATE"] = state
+    session = Session(binary, ["BOAT"], folder)
+    session.read_until_quiet(wanted=b"BOAT.QLX")  # start-up measures the clock for a second
+    for key in (RIGHT, b" ", ESC, b"f"):
+        os.write(session.fd, key)
+        session.read_until_quiet(limit=5.0)
     started = time.monotonic()
-    os.write(fd, b"q")
-    while True:
-        done, _ = os.waitpid(pid, os.WNOHANG)
-        if done:
-            break
-        ready, _, _ = select.select([fd], [], [], 0.001)
-        if ready:
-            try:
-                os.read(fd, 65536)
-            except OSError:
-                pass
+    os.write(session.fd, b"q")
+    os.waitpid(session.pid, 0)
     elapsed = time.monotonic() - started
-    os.close(fd)
+    os.close(session.fd)
     return elapsed
 
 

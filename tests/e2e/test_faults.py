@@ -15,8 +15,8 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from tmux_screen import (Checks, TmuxServer, press, program_under_test, read, shows,  # noqa: E402
-                         status_row, wait_until)
+from tmux_screen import (Checks, Simulator, TmuxServer, open_menu, press,  # noqa: E402
+                         program_under_test, read, shows, status_row, wait_until)
 
 args, binary, simulator = program_under_test(argparse.ArgumentParser())
 source = os.path.normpath(os.path.join(here, "..", ".."))
@@ -24,11 +24,6 @@ BOAT = os.path.join(source, "tests/radio/data/known_image.qlx")
 
 checks = Checks()
 check, failures = checks.check, checks.failures
-
-
-def open_menu(pane, hot, item):
-    press(pane, "Escape", shows("TOP MENU"), "the menu bar")
-    press(pane, hot, shows(item), "the pull-down with " + item)
 
 
 def under_way(pane, progress):
@@ -43,18 +38,6 @@ def gave_terminal_back(pane, name, expected_status):
     if status is not None:
         check(pane.modes("before") == pane.modes("after"), name + ": terminal modes not given back")
         check(pane.display("#{alternate_on}") == "0", name + ": still on the alternate screen")
-
-
-class Simulator:
-    def __init__(self, *options):
-        self.proc = subprocess.Popen([simulator, *options], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        self.device = self.proc.stdout.readline().strip()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        self.proc.wait(timeout=10)
 
 
 def mount_tmpfs(folder, size):
@@ -119,9 +102,9 @@ def line_goes_away(server, work):
     error on the status line, the image as it was, the program goes on; then Ctrl+C."""
     radio = os.path.join(work, "RADIO.QLX")
     shutil.copy(os.path.join(source, "tests/tables/pattern.qlx"), radio)
-    hang_in = Simulator("--load", radio, "--hang-up-after", "5", "--speed", "0")
-    hang_out = Simulator("--hang-up-after", "5", "--speed", "0")
-    killed = Simulator("--load", radio)  # at line speed: about 3 s for a whole Clone In
+    hang_in = Simulator(simulator, "--load", radio, "--hang-up-after", "5", "--speed", "0")
+    hang_out = Simulator(simulator, "--hang-up-after", "5", "--speed", "0")
+    killed = Simulator(simulator, "--load", radio)  # at line speed: about 3 s for a whole Clone In
     sims = [hang_in, hang_out, killed]
     try:
         env = {"SW7240_COM1": hang_in.device, "SW7240_COM2": hang_out.device, "SW7240_COM3": killed.device}
@@ -165,7 +148,7 @@ def line_goes_away(server, work):
 def signals_mid_transfer(server, work):
     """SIGTERM, SIGHUP and SIGINT while a Clone In runs at line speed."""
     cases = [("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP), ("SIGINT", signal.SIGINT)]
-    sims = [Simulator("--load", os.path.join(source, "tests/tables/pattern.qlx")) for _ in cases]
+    sims = [Simulator(simulator, "--load", os.path.join(source, "tests/tables/pattern.qlx")) for _ in cases]
     try:
         panes = [server.start(binary, cwd=work, env={"SW7240_COM1": sim.device}) for sim in sims]
         for pane in panes:

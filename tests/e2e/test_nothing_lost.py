@@ -23,8 +23,8 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from tmux_screen import (Checks, TmuxServer, press, program_under_test, read, shows,  # noqa: E402
-                         status_row, wait_until)
+from tmux_screen import (Checks, Simulator, TmuxServer, open_menu, press,  # noqa: E402
+                         program_under_test, read, shows, status_row, wait_until)
 
 args, binary, simulator = program_under_test(argparse.ArgumentParser())
 source = os.path.normpath(os.path.join(here, "..", ".."))
@@ -33,11 +33,6 @@ KEPT_LINE = "sw7240: the unsaved changes are kept in "
 
 checks = Checks()
 check, failures = checks.check, checks.failures
-
-
-def open_menu(pane, hot, item):
-    press(pane, "Escape", shows("TOP MENU"), "the menu bar")
-    press(pane, hot, shows(item), "the pull-down with " + item)
 
 
 def start(server, folder, state, extra_env=None, run_as=None):
@@ -212,9 +207,9 @@ def history_of_the_screen(server, work):
     the memory read from the radio counts as kept."""
     folder = new_folder(work, "history")
     state = os.path.join(folder, "state")
-    radio = Simulator("--load", BOAT)
+    radio = Simulator(simulator, "--speed", "0", "--load", BOAT)
     written = os.path.join(folder, "RADIO2.QLX")
-    second = Simulator("--save", written)
+    second = Simulator(simulator, "--speed", "0", "--save", written)
     try:
         pane = start(server, folder, state, {"SW7240_COM1": radio.device, "SW7240_COM2": second.device})
         edit(pane)
@@ -305,7 +300,7 @@ def save_keeps_the_file(server, work, expected):
 
 def transfers_end_safely(server, work):
     folder = new_folder(work, "transfers")
-    radio = Simulator("--load", BOAT, paced=True)
+    radio = Simulator(simulator, "--load", BOAT)
     try:
         state = os.path.join(folder, "state-in")
         pane = start(server, folder, state, {"SW7240_COM1": radio.device})
@@ -326,7 +321,7 @@ def transfers_end_safely(server, work):
             ("SIGHUP", lambda pane: os.kill(pane.program_pid(), signal.SIGHUP), 128 + signal.SIGHUP)]
     for name, way_out, status in ways:
         written = os.path.join(folder, "radio-%s.qlx" % name.replace("+", ""))
-        radio = Simulator("--save", written, paced=True)
+        radio = Simulator(simulator, "--save", written)
         try:
             state = os.path.join(folder, "state-" + name.replace("+", ""))
             pane = start(server, folder, state, {"SW7240_COM1": radio.device})
@@ -343,19 +338,6 @@ def transfers_end_safely(server, work):
             check(len(kept) == 1 and "_to-radio_" in kept[0], name + " during Clone Out: the history holds %r" % kept)
         finally:
             radio.stop()
-
-
-class Simulator:
-    def __init__(self, *options, paced=False):
-        speed = [] if paced else ["--speed", "0"]
-        self.proc = subprocess.Popen([simulator, *speed, *options], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        self.device = self.proc.stdout.readline().strip()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        self.proc.wait(timeout=10)
 
 
 def small_disk():

@@ -286,6 +286,26 @@ def press(pane, key, until, what):
     return pane.wait_for(until, what)
 
 
+def open_menu(pane, hot, item):
+    """Esc, then the hot key of a pull-down, waiting for the item to show."""
+    press(pane, "Escape", shows("TOP MENU"), "the menu bar")
+    press(pane, hot, shows(item), "the pull-down with " + item)
+
+
+class Simulator:
+    """The radio simulator (program) on a pseudo-terminal of its own: .device is its path."""
+
+    def __init__(self, program, *options):
+        self.proc = subprocess.Popen([program, *options], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        self.device = self.proc.stdout.readline().strip()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
 class Checks:
     """Counts checks that pass, keeps the messages of those that fail, and reports them in
     the closing line that CTest's runner reads."""
