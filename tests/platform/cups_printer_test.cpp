@@ -116,10 +116,26 @@ class CupsPrinterTest : public ::testing::Test {
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // Ready once the socket answers.
-    for (int i = 0; i < 200 && !fs::exists(socket_); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // Ready once the scheduler answers with its queues: the socket shows up before it takes
+    // requests, and a busy machine leaves a gap between the two.
     cupsSetServer(socket_.c_str());
+    for (int i = 0; i < 400 && !Answers(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+
+  static bool Answers() {
+    if (!fs::exists(socket_)) return false;
+    http_t* http =
+        httpConnect2(socket_.c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 500, nullptr);
+    if (http == nullptr) return false;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/printers/paused");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    const bool answered = response != nullptr && ippGetStatusCode(response) == IPP_STATUS_OK;
+    ippDelete(response);
+    httpClose(http);
+    return answered;
   }
 
   static void TearDownTestSuite() {
@@ -154,8 +170,8 @@ class CupsPrinterTest : public ::testing::Test {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
-    static const char* const wanted[] = {"job-id", "job-name", "job-state", "lpi", "cpi",
-                                         "job-printer-uri"};
+    static const char* const wanted[] = {"job-id", "job-name", "job-state",
+                                         "lpi",    "cpi",      "job-printer-uri"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   sizeof wanted / sizeof wanted[0], nullptr, wanted);
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
