@@ -2,7 +2,7 @@
 PACKAGES := cmake g++ make ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libcups2-dev cups-daemon python3 python3-pexpect tmux clang groff-base \
             libxlsxwriter-dev libzip-dev libexpat1-dev gnumeric python3-openpyxl python3-pandas \
-            libreoffice-calc-nogui
+            libreoffice-calc-nogui acl attr
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CTEST_JOBS ?= $(JOBS)
