@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -287,8 +288,8 @@ class MonkeyRun {
     tmp_.Write("d/notes.txt", "text");
     // Names that are no regular file, and files that are no clone file.
     mkfifo((tmp_ / "a/fifo.qlx").c_str(), 0600);
-    symlink("loop.qlx", (tmp_ / "a/loop.qlx").c_str());
-    symlink("nowhere/at/all.qlx", (tmp_ / "a/dangling.qlx").c_str());
+    std::filesystem::create_symlink("loop.qlx", tmp_ / "a/loop.qlx");
+    std::filesystem::create_symlink("nowhere/at/all.qlx", tmp_ / "a/dangling.qlx");
     tmp_.MakeDir("a/folder.qlx");
     tmp_.Write("a/sub/long.qlx", "14280001\r\n" + std::string(200000, '0'));
   }
