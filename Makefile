@@ -1,8 +1,12 @@
 # Set-up for users and CI: installs the Debian packages that are missing, builds, runs.
-PACKAGES := cmake g++ make ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libcups2-dev cups-daemon python3 python3-pexpect tmux clang groff-base \
-            libxlsxwriter-dev libzip-dev libexpat1-dev gnumeric python3-openpyxl python3-pandas \
-            libreoffice-calc-nogui acl attr
+# One line per purpose; add a package to the line it serves, or a line of its own.
+PACKAGES := cmake g++ clang make ninja-build pkg-config
+PACKAGES += libncurses-dev libcups2-dev
+PACKAGES += libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES += cups-daemon python3 python3-pexpect tmux groff-base acl attr
+PACKAGES += clang-format
+PACKAGES += libxlsxwriter-dev libzip-dev libexpat1-dev
+PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CTEST_JOBS ?= $(JOBS)
@@ -28,18 +32,34 @@ build: deps build/build.ninja
 demo: build
 	@tools/demo.sh
 
-build-check/build.ninja:
-	cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSW7240_SANITIZE=ON
-
-check: deps build-check/build.ninja
+# The checks: ASan+UBSan build with every test, warnings as errors, the formatting. CI runs
+# check-builds as well.
+check: deps
+	cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSW7240_SANITIZE=ON -DSW7240_WERROR=ON
 	cmake --build build-check -j $(JOBS)
+	tools/check_format.sh
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-check --output-on-failure -j $(CTEST_JOBS)
+
+# The optimised gcc build and clang, warnings as errors, each running the in-process tests
+# (the end-to-end scripts run once, in check): only the test binary and what it starts are built.
+CHECK_BUILDS := gcc:Release clang:Debug
+
+.PHONY: check-builds
+check-builds: deps
+	@set -e; for b in $(CHECK_BUILDS); do \
+	  compiler=$${b%%:*}; type=$${b#*:}; dir=build-$$compiler-$$(echo $$type | tr A-Z a-z); \
+	  if [ $$compiler = gcc ]; then cc=gcc; cxx=g++; else cc=clang; cxx=clang++; fi; \
+	  echo "== $$compiler $$type in $$dir"; \
+	  CC=$$cc CXX=$$cxx cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=$$type -DSW7240_WERROR=ON; \
+	  cmake --build $$dir -j $(JOBS) --target sw7240_tests; \
+	  $$dir/tests/sw7240_tests --gtest_brief=1; \
+	done
 
 test: check
 
 clean:
-	rm -rf build build-check
+	rm -rf build build-check build-gcc-release build-clang-debug build-deb
 
 # Printing through a real CUPS scheduler of the test's own with PDF queues (texttopdf), the
 # program in tmux; about 40 s, as root: every table on one page on A4 and Letter, titles,
@@ -93,11 +113,10 @@ look:
 	@$(MAKE) --no-print-directory build
 	python3 tools/look.py --binary build/sw7240 --out build-look
 
-# Installation: the program, the radio simulator and the manual page. `make install` builds
-# first; install-files only copies what BUILD_DIR holds (packagers and tests use it).
+# Installation through CMake's install rules: the program, the simulator as sw7240-radio-sim,
+# the manual pages, the bash completion, copyright and change log. `make install` builds first;
+# install-files only installs what BUILD_DIR holds (tests use it).
 PREFIX ?= /usr/local
-BINDIR ?= $(PREFIX)/bin
-MANDIR ?= $(PREFIX)/share/man
 BUILD_DIR ?= build
 
 .PHONY: install install-files
@@ -105,7 +124,23 @@ install: build
 	@$(MAKE) --no-print-directory install-files
 
 install-files:
-	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(MANDIR)/man1
-	install -m 755 $(BUILD_DIR)/sw7240 $(DESTDIR)$(BINDIR)/sw7240
-	install -m 755 $(BUILD_DIR)/radio_sim $(DESTDIR)$(BINDIR)/sw7240-radio-sim
-	install -m 644 man/sw7240.1 $(DESTDIR)$(MANDIR)/man1/sw7240.1
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)"
+
+# The Debian package, built with Debian's hardening flags and checked by lintian; its library
+# dependencies come from dpkg-shlibdeps. tests/package/install_test.sh tries it on a clean system.
+DEB_PACKAGES := dpkg-dev lintian
+
+.PHONY: deb
+deb:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(DEB_PACKAGES)"
+	@# CMake reads no CPPFLAGS: the preprocessor flags (_FORTIFY_SOURCE) join the compiler's.
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DSW7240_TESTS=OFF \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build-deb -j $(JOBS)
+	rm -f build-deb/sw7240_*.deb
+	cd build-deb && cpack -G DEB
+	lintian --fail-on error build-deb/sw7240_*.deb
+	@echo "Package: $$(ls build-deb/sw7240_*.deb)"

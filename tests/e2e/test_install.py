@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""make install-files puts the program, the simulator and a clean manual page under DESTDIR."""
+"""make install-files puts the program, the simulator, clean manual pages, the bash completion,
+copyright and change log under DESTDIR and PREFIX."""
 import argparse
 import os
 import shutil
@@ -15,6 +16,11 @@ parser.add_argument("--binary", required=True)
 parser.add_argument("--build-dir", required=True)
 args = parser.parse_args()
 
+
+def output(command):
+    return subprocess.run(command, capture_output=True, text=True).stdout
+
+
 failures = []
 with tempfile.TemporaryDirectory() as dest:
     run = subprocess.run(
@@ -24,37 +30,45 @@ with tempfile.TemporaryDirectory() as dest:
     if run.returncode != 0:
         print(run.stdout, run.stderr)
         sys.exit("make install-files failed")
-    program = os.path.join(dest, "opt/sw/bin/sw7240")
-    page = os.path.join(dest, "opt/sw/share/man/man1/sw7240.1")
-    for path, mode in ((program, 0o755), (page, 0o644)):
+    prefix = os.path.join(dest, "opt/sw")
+    program = os.path.join(prefix, "bin/sw7240")
+    simulator = os.path.join(prefix, "bin/sw7240-radio-sim")
+    page = os.path.join(prefix, "share/man/man1/sw7240.1")
+    simulator_page = os.path.join(prefix, "share/man/man1/sw7240-radio-sim.1")
+    completion = os.path.join(prefix, "share/bash-completion/completions/sw7240")
+    documents = [os.path.join(prefix, "share/doc/sw7240", name)
+                 for name in ("copyright", "changelog")]
+    for path, mode in [(program, 0o755), (simulator, 0o755), (page, 0o644),
+                       (simulator_page, 0o644), (completion, 0o644)] + \
+            [(d, 0o644) for d in documents]:
         if not os.path.isfile(path):
             failures.append("missing " + path)
         elif os.stat(path).st_mode & 0o777 != mode:
             failures.append("%s has mode %o" % (path, os.stat(path).st_mode & 0o777))
-    simulator = os.path.join(dest, "opt/sw/bin/sw7240-radio-sim")
-    if not os.access(simulator, os.X_OK):
-        failures.append("the simulator was not installed")
-    elif "--help" not in subprocess.run([simulator, "--help"], capture_output=True,
-                                        text=True).stdout:
+    if os.access(simulator, os.X_OK) and "--help" not in output([simulator, "--help"]):
         failures.append("the installed simulator does not run")
     version = subprocess.run([program, "--version"], capture_output=True, text=True)
     if version.returncode != 0 or not version.stdout.startswith("sw7240 "):
         failures.append("installed program: --version gave %r" % version.stdout)
-    # The page renders without a single troff warning and documents every option.
+    # The pages render without a single troff warning and document every option.
     if shutil.which("groff"):
-        lint = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page],
-                              capture_output=True, text=True)
-        if lint.returncode != 0 or lint.stderr:
-            failures.append("groff warnings: " + lint.stderr)
-        text = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", page],
-                              capture_output=True, text=True).stdout
-        help_text = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
-        for word in help_text.split():
-            if word.startswith("--") and word.rstrip(".,") not in text:
-                failures.append("the manual page does not mention " + word)
-        for variable in ("SW7240_COM1", "SW7240_DRIVES", "SW7240_PRINTER"):
-            if variable not in text:
-                failures.append("the manual page does not mention " + variable)
+        for manual, binary, variables in (
+                (page, program, ("SW7240_COM1", "SW7240_DRIVES", "SW7240_PRINTER")),
+                (simulator_page, simulator, ("SW7240_COM1",))):
+            if not os.path.isfile(manual) or not os.access(binary, os.X_OK):
+                continue
+            lint = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", manual],
+                                  capture_output=True, text=True)
+            if lint.returncode != 0 or lint.stderr:
+                failures.append("groff warnings in %s: %s" % (manual, lint.stderr))
+            text = output(["groff", "-man", "-Tascii", "-P-cbou", manual])
+            for word in output([binary, "--help"]).split():
+                if word.startswith("--") and word.rstrip(".,") not in text:
+                    failures.append("%s does not mention %s" % (os.path.basename(manual), word))
+            for variable in variables:
+                if variable not in text:
+                    failures.append("%s does not mention %s"
+                                    % (os.path.basename(manual), variable))
 
 for f in failures:
     print("FAIL:", f)
