@@ -23,11 +23,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binaries link (ncursesw, CUPS, the C++ runtime) as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# Debian keeps manual pages and change logs compressed; make install leaves them plain.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb_documents.cmake)
+# Debian keeps manual pages and change logs compressed and binaries stripped as dh_strip does;
+# make install leaves them as they are.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb_files.cmake)
+set(CPACK_SW7240_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_SW7240_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_SW7240_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_SW7240_STRIP ${CMAKE_STRIP})
 include(CPack)
