@@ -23,7 +23,7 @@ struct Platform {
   SerialPorts* serial = nullptr;
   Printer* printer = nullptr;
   CommandShell* shell = nullptr;
-  StopSignals* stops = nullptr;  // the command line's Ctrl+C, SIGTERM and SIGHUP
+  StopSignals* stops = nullptr;        // the command line's Ctrl+C, SIGTERM and SIGHUP
   StateFolder* stateFolder = nullptr;  // recovery copies and the radio history
 };
 

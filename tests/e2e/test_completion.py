@@ -11,6 +11,9 @@ import tempfile
 
 import pexpect
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_screen import Checks  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
 parser.add_argument("--build-dir", required=True)
@@ -21,16 +24,8 @@ help_text = subprocess.run([args.binary, "--help"], capture_output=True, text=Tr
 options = sorted({w.rstrip(".,") for w in help_text.split() if re.match(r"--[a-z]", w)})
 screens = re.search(r"\nScreens[^\n]*\n +([^\n]+)", help_text).group(1).split(", ")
 
-passed = 0
-failures = []
-
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
+checks = Checks()
+check = checks.check
 
 
 def complete(folder, *words):
@@ -41,7 +36,7 @@ def complete(folder, *words):
     run = subprocess.run(["bash", "--norc", "--noprofile", "-c", script, "bash", completion,
                           "sw7240", *words], cwd=folder, capture_output=True, text=True)
     if run.returncode != 0 or run.stderr:
-        failures.append("sw7240 %s: exit %d, %s" % (" ".join(words), run.returncode, run.stderr))
+        check(False, "sw7240 %s: exit %d, %s" % (" ".join(words), run.returncode, run.stderr))
     return sorted(line for line in run.stdout.split("\n") if line)
 
 
@@ -94,11 +89,8 @@ with tempfile.TemporaryDirectory() as folder:
         shell.expect_exact("\r\nran sw7240 --screen usa-private sub/\r\n")
         check(True, "a real Tab")
     except (pexpect.TIMEOUT, pexpect.EOF):
-        failures.append("a real Tab in bash: the shell showed %r" % shell.before)
+        check(False, "a real Tab in bash: the shell showed %r" % shell.before)
     finally:
         shell.close(force=True)
 
-for f in failures:
-    print("FAIL:", f)
-print("%d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())
