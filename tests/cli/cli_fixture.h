@@ -15,8 +15,8 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/serial_port.h"
-#include "radio/memory_image.h"
 #include "radio/images.h"
+#include "radio/memory_image.h"
 #include "support/temp_dir.h"
 
 namespace sw7240::test {
