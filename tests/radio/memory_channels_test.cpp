@@ -18,10 +18,8 @@ constexpr int kLockOut = 2;
 constexpr int kLowPower = 3;
 constexpr int kDuplex = 4;
 constexpr int kRight = 5;
-// Right-half rows of the special slots.
+// Right-half rows of the special slots: CALL, CH16, DSCM, DSCS.
 constexpr int kCall = 11;
-constexpr int kCh16 = 12;
-constexpr int kDscm = 13;
 constexpr int kDscs = 14;
 
 class MemoryChannelsTest : public ::testing::Test {
