@@ -33,9 +33,16 @@ demo: build
 	@tools/demo.sh
 
 # The checks: ASan+UBSan build with every test, warnings as errors, the formatting. CI runs
-# check-builds as well.
+# check-builds as well. check configures every time, so that a folder made before an option
+# changed gets it.
+CONFIGURE_CHECK := cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSW7240_SANITIZE=ON \
+                   -DSW7240_WERROR=ON
+
+build-check/build.ninja:
+	$(CONFIGURE_CHECK)
+
 check: deps
-	cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSW7240_SANITIZE=ON -DSW7240_WERROR=ON
+	$(CONFIGURE_CHECK)
 	cmake --build build-check -j $(JOBS)
 	tools/check_format.sh
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
