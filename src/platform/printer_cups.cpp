@@ -104,14 +104,14 @@ bool Ready(int fd, short events) {
 // was stopped. libcups then talks to a scheduler that is there and answering; its own waits
 // for an answer that starts late are not ours.
 http_addrlist_t* ReachServer(http_addrlist_t* addresses, Exchange& exchange) {
-  static constexpr char kAsk[] = "OPTIONS * HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+  static constexpr char kAsk[] =
+      "OPTIONS * HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
   for (http_addrlist_t* address = addresses; address != nullptr; address = address->next) {
     const int fd =
         ::socket(httpAddrFamily(&address->addr), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) continue;
-    bool reached =
-        ::connect(fd, &address->addr.addr, static_cast<socklen_t>(httpAddrLength(&address->addr))) ==
-        0;
+    bool reached = ::connect(fd, &address->addr.addr,
+                             static_cast<socklen_t>(httpAddrLength(&address->addr))) == 0;
     if (!reached && (errno == EINPROGRESS || errno == EAGAIN)) {
       while (!Ready(fd, POLLOUT) && exchange.Wait(fd, POLLOUT, -1)) {
       }
@@ -201,8 +201,8 @@ class CupsPrinter final : public Printer {
     s.AddIfUnset("cpi", pitch.charactersPerInch);
 
     int jobId = 0;
-    const ipp_status_t created = cupsCreateDestJob(s.http, s.dest, s.info, &jobId, job.title.c_str(),
-                                                   s.optionCount, s.options);
+    const ipp_status_t created = cupsCreateDestJob(s.http, s.dest, s.info, &jobId,
+                                                   job.title.c_str(), s.optionCount, s.options);
     if (jobId == 0) return exchange.Failure(IppError(created) == 0 ? 25 : IppError(created));
     if (cupsStartDestDocument(s.http, s.dest, s.info, jobId, job.title.c_str(), CUPS_FORMAT_TEXT, 0,
                               nullptr, 1) != HTTP_STATUS_CONTINUE) {

@@ -33,7 +33,7 @@ std::string FirstLine(const fs::path& p) {
 struct Holder {
   pid_t pid = 0;
   std::string name;
-  std::string how;  // "has it open", "lock file /var/lock/LCK..ttyUSB0"
+  std::string how;     // "has it open", "lock file /var/lock/LCK..ttyUSB0"
   bool stale = false;  // a lock file left behind, which keeps nobody out
 };
 
@@ -41,8 +41,8 @@ struct Device {
   std::string path;  // as the user names it: /dev/ttyUSB0
   std::string name;  // the kernel's: ttyUSB0
   bool present = false;
-  std::string notDevice;  // why what is there is no serial device
-  std::string kind;       // "USB serial adapter, driver ftdi_sio, USB 0403:6001 FTDI FT232R"
+  std::string notDevice;    // why what is there is no serial device
+  std::string kind;         // "USB serial adapter, driver ftdi_sio, USB 0403:6001 FTDI FT232R"
   bool noHardware = false;  // a built-in port whose driver found no UART
   bool pseudo = false;      // no driver behind it: a pseudo-terminal, shared by design
   std::string stableName;   // /dev/serial/by-id/...
@@ -145,8 +145,7 @@ class Inspector {
   }
 
   void Access(Device& d, const struct stat& st) const {
-    const bool member =
-        std::find(w_.groups.begin(), w_.groups.end(), st.st_gid) != w_.groups.end();
+    const bool member = std::find(w_.groups.begin(), w_.groups.end(), st.st_gid) != w_.groups.end();
     const mode_t rw = S_IRUSR | S_IWUSR;
     if (w_.uid == 0 || (st.st_uid == w_.uid && (st.st_mode & rw) == rw) ||
         (member && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) ||
@@ -188,8 +187,9 @@ class Inspector {
         const std::string link = fs::read_symlink(fd.path(), linkError).string();
         if (!linkError && (link == target || link == d.path)) {
           d.holders.push_back({*pid, ProcessName(*pid),
-                               d.pseudo ? "has it open too, as the other end of a pseudo-terminal may"
-                                        : "has it open"});
+                               d.pseudo
+                                   ? "has it open too, as the other end of a pseudo-terminal may"
+                                   : "has it open"});
           break;
         }
       }
@@ -276,8 +276,8 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
     const char* set = where.getenv ? where.getenv(variable.c_str()) : nullptr;
     const std::string path =
         SerialDevicePath(port, where.getenv ? where.getenv : EnvironmentLookup([](const char*) {
-          return static_cast<const char*>(nullptr);
-        }),
+                           return static_cast<const char*>(nullptr);
+                         }),
                          [&](const std::string& p) { return look.Exists(p); });
     const std::string usb = "/dev/ttyUSB" + std::to_string(port - 1);
     std::string why;

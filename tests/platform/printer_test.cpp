@@ -1,7 +1,7 @@
 #include "platform/printer.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +67,9 @@ TEST(PitchToFit, LongestTableOnOnePage) {
     double cpi;
   };
   const Case cases[] = {
-      {"A4", {595 - 36, 842 - 72}, 68, 70, 6.5, 0},   // 10.7 in: 69.5 lines at 6.5
-      {"Letter", {612 - 36, 792 - 72}, 68, 70, 7, 0},  // 10 in: 6.8 per inch needed
-      {"Letter", {612 - 36, 792 - 72}, 59, 70, 0, 0},  // fits at the default 6
+      {"A4", {595 - 36, 842 - 72}, 68, 70, 6.5, 0},      // 10.7 in: 69.5 lines at 6.5
+      {"Letter", {612 - 36, 792 - 72}, 68, 70, 7, 0},    // 10 in: 6.8 per inch needed
+      {"Letter", {612 - 36, 792 - 72}, 59, 70, 0, 0},    // fits at the default 6
       {"Letter", {612 - 36, 792 - 72}, 60, 70, 6.5, 0},  // exactly 60 is too tight to trust
       {"A4 wide margins", {595 - 144, 842 - 144}, 68, 70, 7.5, 11.5},
       {"unknown", {0, 0}, 68, 70, 7, 0},  // the smaller of A4 and Letter
