@@ -336,10 +336,10 @@ TEST_F(DispatcherTest, TheImageMeetsAFileOrARadioOnlyWhenTheCommandSucceeded) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {{esc, "F", "L"}, 0, 0, 0, {"file"}},       {{esc, "F", "L"}, 0, 53, 0, {}},
-      {{esc, "F", "L"}, 1, 0, 0, {}},             {{esc, "F", "S"}, 0, 0, 0, {"file"}},
-      {{esc, "F", "S"}, 0, 61, 0, {}},            {{esc, "C", "I"}, 1, 0, 0, {"from radio"}},
-      {{esc, "C", "I"}, 1, 0, 77, {}},            {{esc, "C", "O"}, 1, 0, 0, {"to radio"}},
+      {{esc, "F", "L"}, 0, 0, 0, {"file"}}, {{esc, "F", "L"}, 0, 53, 0, {}},
+      {{esc, "F", "L"}, 1, 0, 0, {}},       {{esc, "F", "S"}, 0, 0, 0, {"file"}},
+      {{esc, "F", "S"}, 0, 61, 0, {}},      {{esc, "C", "I"}, 1, 0, 0, {"from radio"}},
+      {{esc, "C", "I"}, 1, 0, 77, {}},      {{esc, "C", "O"}, 1, 0, 0, {"to radio"}},
       {{esc, "C", "O"}, 1, 0, 1, {}},
   };
   for (const Case& c : cases) {

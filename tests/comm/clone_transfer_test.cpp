@@ -251,7 +251,8 @@ TEST_F(CloneTransferTest, AnEndAskedForEndsACloneInAtOnceAndFinishesACloneOut) {
     std::optional<std::string> key;  // typed, or else:
     int status;                      // the end the terminal throws
   };
-  const Case cases[] = {{"Ctrl+C", "\x03", 0}, {"SIGTERM", std::nullopt, 143},
+  const Case cases[] = {{"Ctrl+C", "\x03", 0},
+                        {"SIGTERM", std::nullopt, 143},
                         {"the terminal gone", std::nullopt, 129}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
