@@ -102,7 +102,7 @@ struct LeakCheckPause {
   ~LeakCheckPause() { __lsan_enable(); }
 };
 #else
-// A constructor of its own, so that an unused-variable warning does not take the guard for dead code.
+// Its own constructor keeps the unused-variable warning from taking the guard for dead code.
 struct LeakCheckPause {
   LeakCheckPause() {}
 };
