@@ -68,65 +68,39 @@ TEST_F(TableImportTest, WorkbookCellsAreTakenByWhatTheyHold) {
     std::string sheet;
     int row;
     int column;
-    WorkbookValue value;
+    // The cell's value, as a WorkbookValue's members: GCC 12 at -O3 takes the strings of nested
+    // aggregates in a local array for uninitialised when it destroys them.
+    WorkbookValue::Kind kind;
+    std::string text;
+    bool formula;
     std::string outcome;  // a part of the one message, or "stored" / "unchanged"
   } cases[] = {
-      {"a number read by the cell's form",
-       "int-free",
-       20,
-       6,
-       {WorkbookValue::Kind::kNumber, "156.025"},
-       "stored"},
-      {"a number equal to what the cell shows",
-       "int-free",
-       20,
-       6,
-       {WorkbookValue::Kind::kNumber, "0"},
-       "unchanged"},
-      {"a whole number", "common", 2, 2, {WorkbookValue::Kind::kNumber, "120"}, "stored"},
-      {"a formula, even with a good result",
-       "common",
-       2,
-       2,
-       {WorkbookValue::Kind::kNumber, "120", true},
+      {"a number read by the cell's form", "int-free", 20, 6, WorkbookValue::Kind::kNumber,
+       "156.025", false, "stored"},
+      {"a number equal to what the cell shows", "int-free", 20, 6, WorkbookValue::Kind::kNumber,
+       "0", false, "unchanged"},
+      {"a whole number", "common", 2, 2, WorkbookValue::Kind::kNumber, "120", false, "stored"},
+      {"a formula, even with a good result", "common", 2, 2, WorkbookValue::Kind::kNumber, "120",
+       true,
        "sheet common, cell B2: screen common, row 1 (TITLE T.O.T.), VALUE: \"120\" is the result "
        "of a formula; the import takes no formula"},
-      {"a spreadsheet error",
-       "common",
-       2,
-       2,
-       {WorkbookValue::Kind::kError, "#VALUE!"},
+      {"a spreadsheet error", "common", 2, 2, WorkbookValue::Kind::kError, "#VALUE!", false,
        "\"#VALUE!\" is a spreadsheet error, not a value; the file holds \"OFF\""},
-      {"a time of day in a time difference",
-       "common",
-       3,
-       2,
-       {WorkbookValue::Kind::kDate, "18:30:00"},
+      {"a time of day in a time difference", "common", 3, 2, WorkbookValue::Kind::kDate, "18:30:00",
+       false,
        "\"18:30:00\" is a time of day or a date, not a time difference: a spreadsheet seems to "
        "have made a time of day"},
-      {"a date elsewhere",
-       "common",
-       2,
-       2,
-       {WorkbookValue::Kind::kDate, "2024-01-05"},
+      {"a date elsewhere", "common", 2, 2, WorkbookValue::Kind::kDate, "2024-01-05", false,
        "\"2024-01-05\" is a date or a time of day, which no cell takes"},
-      {"an identity typed as a number",
-       "common",
-       6,
-       4,
-       {WorkbookValue::Kind::kNumber, "123456789"},
-       "lost its leading zero"},
-      {"a value beyond the screen's columns",
-       "common",
-       6,
-       7,
-       {WorkbookValue::Kind::kText, "x"},
-       "sheet common, cell G6: \"x\" lies beyond the 4 columns of screen common"},
+      {"an identity typed as a number", "common", 6, 4, WorkbookValue::Kind::kNumber, "123456789",
+       false, "lost its leading zero"},
+      {"a value beyond the screen's columns", "common", 6, 7, WorkbookValue::Kind::kText, "x",
+       false, "sheet common, cell G6: \"x\" lies beyond the 4 columns of screen common"},
   };
   for (const Case& c : cases) {
     state.image = BlankImage();
     WorkbookValues values = ExportedValues(state, {67, 69});
-    CellAt(values, c.sheet, c.row, c.column)->value = c.value;
+    CellAt(values, c.sheet, c.row, c.column)->value = WorkbookValue{c.kind, c.text, c.formula};
     const ImportResult result = ImportWorkbook(state, values);
     if (c.outcome == "stored" || c.outcome == "unchanged") {
       EXPECT_TRUE(result.errors.empty()) << c.what << ": " << result.errors.front();
