@@ -5,6 +5,7 @@ Each Pane runs the program as a job (job_shell.py), which records the terminal m
 stays open so that the screen left behind can be read. One private tmux server serves all panes
 of a test and goes away with it.
 """
+import atexit
 import os
 import shlex
 import shutil
@@ -245,6 +246,11 @@ def program_under_test(parser):
     parser.add_argument("--binary", required=True)
     parser.add_argument("--build-dir", required=True)
     args = parser.parse_args()
+    if "SW7240_STATE" not in os.environ:
+        # Run by hand: what the program keeps goes to a folder of the script's, not the home.
+        state = tempfile.mkdtemp(prefix="sw7240-state-")
+        atexit.register(shutil.rmtree, state, True)
+        os.environ["SW7240_STATE"] = state
     simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
     if not shutil.which("tmux") or not os.path.exists(simulator):
         print("skipped: needs tmux and", simulator)

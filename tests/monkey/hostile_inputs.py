@@ -103,6 +103,7 @@ def main():
     base_env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                      "SHELL": "/bin/true", "SW7240_DRIVES": "A=" + folder,
                      "SW7240_PRINTER": os.path.join(folder, "print.txt"),
+                     "SW7240_STATE": os.path.join(folder, "state"),
                      "SW7240_COM1": "/dev/null", "SW7240_COM2": "/dev/null",
                      "SW7240_COM3": "/dev/null"})
     try:

@@ -155,6 +155,7 @@ def main():
         env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                     "SHELL": shell, "SW7240_DRIVES": "A=%s/a;D=%s" % (folder, folder),
                     "SW7240_PRINTER": os.path.join(folder, "print.txt"),
+                    "SW7240_STATE": os.path.join(folder, "state"),
                     "ASAN_OPTIONS": "abort_on_error=0:exitcode=99",
                     "UBSAN_OPTIONS": "halt_on_error=1:exitcode=98:print_stacktrace=1"})
         sim = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
