@@ -53,6 +53,7 @@ Options:
   --bad-checksum N     fault: Clone In block N carries a wrong checksum
   --cut-short N        fault: Clone In sends half of block N's frame, then nothing
   --hang-up-after N    fault: hang up after sending (Clone In) or storing (Clone Out) N blocks
+  --end-after N        fault: Clone In sends the end frame after block N (0 blocks too)
   --garbage            fault: noise bytes between the frames of a Clone In
   --help               show this text and exit
 
@@ -95,6 +96,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--bad-checksum" && count(options.faults.badChecksumBlock)) {
     } else if (arg == "--cut-short" && count(options.faults.cutShortBlock)) {
     } else if (arg == "--hang-up-after" && count(options.faults.hangUpAfterBlock)) {
+    } else if (arg == "--end-after" && count(options.faults.endAfterBlocks)) {
     } else if (arg == "--garbage") {
       options.faults.garbageBetweenFrames = true;
     } else {
@@ -242,6 +244,14 @@ int Run(const Options& options) {
       break;
     }
     if (radio.HungUp() && line.Empty()) {
+      // What went out before the hang-up reaches the program, and it has a moment to take
+      // it as a radio's line would give it: a pseudo-terminal drops the bytes not yet read
+      // when its far side closes. A second at most.
+      int waiting = 0;
+      for (int i = 0; i < 100 && ioctl(slave, TIOCINQ, &waiting) == 0 && waiting > 0; ++i) {
+        usleep(10000);
+      }
+      usleep(200000);
       std::cerr << "radio_sim: hung up\n";
       break;
     }

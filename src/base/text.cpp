@@ -22,6 +22,66 @@ std::string UpperCased(std::string_view text) {
   return upper;
 }
 
+namespace {
+
+// Length of the UTF-8 sequence that starts text[i] when it is a printable character; 0 for a
+// control character or bytes that are not UTF-8.
+size_t PrintableSequence(std::string_view text, size_t i) {
+  const auto byte = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x20 || lead == 0x7F) return 0;
+  if (lead < 0x80) return 1;
+  // Lead bytes 0xC2-0xF4 start sequences of 2, 3 or 4 bytes.
+  const size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0) return 0;
+  static constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  unsigned code = lead & (0x7Fu >> length);
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(i + k) & 0x3Fu);
+  }
+  const bool c1 = code >= 0x80 && code <= 0x9F;
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (code < kSmallest[length] || code > 0x10FFFF || c1 || surrogate) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string ShownName(std::string_view name) {
+  bool plain = true;
+  for (size_t i = 0; i < name.size() && plain;) {
+    const size_t n = PrintableSequence(name, i);
+    plain = n > 0;
+    i += n;
+  }
+  if (plain) return std::string(name);
+  std::string shown = "$'";
+  for (size_t i = 0; i < name.size();) {
+    const size_t n = PrintableSequence(name, i);
+    if (n > 0) {
+      const char c = name[i];
+      if (c == '\\' || c == '\'') shown += '\\';
+      shown.append(name.substr(i, n));
+      i += n;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(name[i++]);
+    static constexpr std::string_view kLetters = "abtnvfr";  // 7 to 13
+    if (b >= 7 && b <= 13) {
+      shown += '\\';
+      shown += kLetters[b - 7];
+      continue;
+    }
+    shown += '\\';
+    shown += static_cast<char>('0' + (b >> 6));
+    shown += static_cast<char>('0' + ((b >> 3) & 7));
+    shown += static_cast<char>('0' + (b & 7));
+  }
+  return shown + "'";
+}
+
 std::string RightAligned(std::string_view text, int width) {
   if (width <= 0) return {};
   const std::string padded = std::string(static_cast<size_t>(width), ' ') + std::string(text);

@@ -18,5 +18,9 @@ std::string NormalizedText(std::string_view text);
 std::string PaddedTo(std::string text, size_t width);
 // The last `width` characters of `width` blanks followed by text.
 std::string RightAligned(std::string_view text, int width);
+// A file or device name as messages print it: as it is, unless it holds a control character
+// (C0, DEL, C1) or bytes that are not UTF-8; then quoted as $'...' with those bytes escaped,
+// as ls does, so that no name can move the cursor or clear the user's screen.
+std::string ShownName(std::string_view name);
 
 }  // namespace sw7240

@@ -1,22 +1,31 @@
 #include "cli/cli_clone.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "base/keys.h"
+#include "base/text.h"
+#include "cli/csv.h"
+#include "cli/cli_history.h"
 #include "cli/table_cells.h"
 #include "comm/clone_transfer.h"
+#include "files/history.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/serial_port.h"
+#include "platform/state_folder.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
+#include "radio/identity.h"
 
 namespace sw7240 {
 
@@ -47,8 +56,8 @@ class Interrupts {
   std::atomic<bool> noticed_{false};
 };
 
-// The progress of every transfer on one line of standard error, when it is a terminal. With
-// --verify a radio's progress runs through its Clone Out and then the reading back.
+// The progress of every transfer on one line of standard error, when it is a terminal. A
+// radio's progress runs through its stages (reading it first, the Clone Out, reading back).
 class ProgressBoard {
  public:
   ProgressBoard(std::ostream& err, bool enabled, std::string title,
@@ -62,12 +71,10 @@ class ProgressBoard {
         done_(devices_.size(), 0),
         startMs_(clock.MonotonicMilliseconds()) {}
 
-  void Update(size_t index, const CloneProgress& progress) {
+  void Update(size_t index, int stage, const CloneProgress& progress) {
     if (!enabled_) return;
     std::lock_guard lock(mutex_);
-    // A reading back follows the radio's Clone Out.
-    const bool second = stages_ > 1 && progress.mode == kCloneIn;
-    done_[index] = (second ? progress.blockCount : 0) + progress.block;
+    done_[index] = stage * progress.blockCount + progress.block;
     total_ = stages_ * progress.blockCount;
     const int least = *std::min_element(done_.begin(), done_.end());
     const double elapsed = static_cast<double>(clock_.MonotonicMilliseconds() - startMs_) / 1000;
@@ -128,15 +135,55 @@ class CloneTerminal final : public Terminal {
   const int mode_;
 };
 
-// Every port number opens the one device, and the reason of a failed open is kept.
+// What the line did during one transfer, for telling why it failed.
+struct LineWatch {
+  size_t bytesRead = 0;
+  int64_t lastByteMs = 0;
+  bool hungUp = false;
+};
+
+// A line that passes everything through and keeps a LineWatch.
+class WatchedLine final : public SerialLine {
+ public:
+  WatchedLine(std::unique_ptr<SerialLine> line, Clock& clock, LineWatch& watch)
+      : line_(std::move(line)), clock_(clock), watch_(watch) {}
+  SerialIo Read(std::string& out, size_t max) override {
+    const size_t before = out.size();
+    const SerialIo io = line_->Read(out, max);
+    if (out.size() > before) {
+      watch_.bytesRead += out.size() - before;
+      watch_.lastByteMs = clock_.MonotonicMilliseconds();
+    }
+    if (io.error != 0) watch_.hungUp = true;
+    return io;
+  }
+  SerialIo Write(const char* data, size_t size) override { return line_->Write(data, size); }
+  SerialIo Wait(int keyboardFd, bool wantWrite, int timeoutMs, LineEvents& events) override {
+    const SerialIo io = line_->Wait(keyboardFd, wantWrite, timeoutMs, events);
+    if (io.error != 0 || (events.hangup && !events.readable)) watch_.hungUp = true;
+    return io;
+  }
+
+ private:
+  std::unique_ptr<SerialLine> line_;
+  Clock& clock_;
+  LineWatch& watch_;
+};
+
+// Every port number opens the one device; the reason of a failed open is kept and the line
+// watched.
 class DevicePorts final : public SerialPorts {
  public:
-  DevicePorts(const Platform& platform, std::string device)
-      : platform_(platform), device_(std::move(device)) {}
+  DevicePorts(const Platform& platform, std::string device, LineWatch& watch)
+      : platform_(platform), device_(std::move(device)), watch_(watch) {}
   SerialOpen Open(int, int speed) override {
     SerialOpen open =
         platform_.serial ? platform_.serial->OpenDevice(device_, speed) : SerialOpen{};
-    if (!open.line) reason_ = open.reason.empty() ? device_ + ": cannot be opened" : open.reason;
+    if (!open.line) {
+      reason_ = open.reason.empty() ? device_ + ": cannot be opened" : open.reason;
+      return open;
+    }
+    open.line = std::make_unique<WatchedLine>(std::move(open.line), *platform_.clock, watch_);
     return open;
   }
   const std::string& Reason() const { return reason_; }
@@ -144,20 +191,27 @@ class DevicePorts final : public SerialPorts {
  private:
   const Platform& platform_;
   std::string device_;
+  LineWatch& watch_;
   std::string reason_;
 };
 
+// One transfer with one radio.
 struct Transfer {
-  int result = 0;
-  std::string reason;  // why the port did not open
+  int result = 77;     // 0 complete, 1 stopped by the user, 77 failed
+  std::string reason;  // why not complete, in words
   MemoryImage image;   // after the transfer
 };
 
+std::string BlocksText(int blocks, int total) {
+  return "block " + std::to_string(blocks) + " of " + std::to_string(total);
+}
+
 Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
                      const MemoryImage& image, Interrupts& interrupts, ProgressBoard& board,
-                     size_t index) {
+                     size_t index, int stage) {
   CloneTerminal terminal(interrupts, board, mode);
-  DevicePorts ports(session.platform, device);
+  LineWatch watch;
+  DevicePorts ports(session.platform, device, watch);
   Platform platform;
   platform.terminal = &terminal;
   platform.clock = session.platform.clock;
@@ -165,22 +219,42 @@ Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
   ProgramState state(platform);
   state.image = image;
   const ProgramState& main = session.state;
+  const CloneTiming timing;
+  int blocks = 0;  // blocks the radio took or sent so far
   Transfer transfer;
   transfer.result = RunCloneTransfer(
-      state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed, CloneTiming{},
-      [&board, index](const CloneProgress& progress) { board.Update(index, progress); });
-  transfer.reason = ports.Reason();
+      state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed, timing,
+      [&](const CloneProgress& progress) {
+        // A Clone Out tells block n just before it goes: n - 1 have been taken.
+        blocks = mode == kCloneOut ? progress.block - 1 : progress.block;
+        board.Update(index, stage, progress);
+      });
   transfer.image = state.image;
+  const int total = static_cast<int>(image.Blocks().size());
+  const std::string after = " after " + BlocksText(blocks, total);
+  const int64_t quietMs = platform.clock->MonotonicMilliseconds() - watch.lastByteMs;
+  if (transfer.result == 0 && mode == kCloneIn && blocks < total) {
+    // The radio's end frame came early: what did not arrive is not the radio's memory.
+    transfer.result = 77;
+    transfer.reason = "the radio ended the transfer" + after;
+  } else if (transfer.result == 1) {
+    transfer.reason = "stopped" + after;
+  } else if (transfer.result != 0) {
+    if (!ports.Reason().empty()) {
+      transfer.reason = ports.Reason();
+    } else if (watch.hungUp) {
+      transfer.reason = "the radio hung up" + after;
+    } else if (watch.bytesRead == 0) {
+      transfer.reason = "no echo: nothing came back on the line";
+    } else if (quietMs >= timing.frameTimeoutMs / 2) {
+      transfer.reason = blocks == 0 && mode == kCloneIn
+                            ? "no answer from the radio"
+                            : "the radio stopped answering" + after;
+    } else {
+      transfer.reason = "a frame failed its checks" + after;
+    }
+  }
   return transfer;
-}
-
-std::string Failure(const CliSession& session, const Transfer& transfer) {
-  std::string text = ErrorMessage(session, transfer.result);
-  if (!transfer.reason.empty())
-    text += " (" + transfer.reason + ")";
-  else if (transfer.result == 77)
-    text += " (no answer, or a frame that failed its checks)";
-  return text;
 }
 
 // Bytes that differ from the image in every place: blocks a radio did not send show up.
@@ -192,92 +266,427 @@ MemoryImage Unlike(const MemoryImage& image) {
   return other;
 }
 
-int CloneIn(CliSession& session, const CliOptions& options, const std::string& device,
-            Interrupts& interrupts) {
-  // A file that could never be written is told before the radio is read.
-  ResolvedPath target;
-  if (const int error = session.platform.files->Resolve(options.files[0], target)) {
-    ReportError(session, options.files[0] + ": " + ErrorMessage(session, error));
-    return 1;
+// The radio history: every memory read from a radio and every memory written to one, kept
+// from the transfer threads. A problem with the folder is told once, after the transfers.
+class RadioHistory {
+ public:
+  explicit RadioHistory(const CliSession& session)
+      : folder_(session.platform.stateFolder),
+        header_(session.state.modelCode + session.state.modelVersion) {}
+  // Whether copies are kept at all (the folder can still turn out unusable).
+  bool Keeps() const { return folder_ != nullptr && folder_->Enabled(); }
+  KeepResult Keep(KeptKind kind, const std::string& device, const MemoryImage& image) {
+    if (!Keeps()) return {};
+    KeepResult kept = KeepImage(*folder_, kind, device, image, header_);
+    if (!kept.problem.empty() && kept.firstTelling) {
+      std::lock_guard lock(mutex_);
+      problems_.push_back(kept.problem);
+    }
+    return kept;
   }
-  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, "Clone In", {device}, 1,
-                      *session.platform.clock);
-  const Transfer transfer =
-      RunTransfer(session, kCloneIn, device, session.state.image, interrupts, board, 0);
-  board.Clear();
-  const std::string& path = options.files[0];
-  if (transfer.result != 0) {
-    ReportError(session,
-                device + ": " + Failure(session, transfer) + "; " + path + " was not written");
-    return 1;
+  void TellProblems(CliSession& session) {
+    for (const std::string& problem : problems_) {
+      ReportError(session, "no copy kept in the radio history: " + problem);
+    }
   }
-  session.state.image = transfer.image;
-  if (!SaveCloneData(session, path)) return 1;
-  session.streams.out << device << ": Clone In done, " << path << " written\n";
-  return 0;
+
+ private:
+  StateFolder* folder_;
+  const std::string header_;
+  std::mutex mutex_;
+  std::vector<std::string> problems_;
+};
+
+// What became of one radio: its line of the report.
+struct RadioRecord {
+  std::string device;
+  std::string direction;  // "clone-in" or "clone-out"
+  std::string result;     // "read", "written", "not written", "failed", "stopped"
+  std::string dscId;      // ten digits or OFF; empty when not known
+  std::string atisId;
+  int64_t startSeconds = 0;  // Unix time
+  int64_t endSeconds = 0;
+  std::string verify;  // "verified", "differs", "failed", "stopped"; empty when not asked
+  std::string file;
+  std::string backup;   // the copy of the memory read before the Clone Out
+  std::string message;  // why it failed
+};
+
+std::string IdentityShown(const MemoryImage& image, int address) {
+  const std::string digits = IdentityDigits(image, address);
+  return digits.empty() ? "OFF" : digits;
 }
 
-int CloneOut(CliSession& session, const CliOptions& options, std::vector<std::string> devices,
-             Interrupts& interrupts) {
-  if (!LoadCloneData(session, options.files[0])) return 1;
-  const MemoryImage image = session.state.image;
-  ProgressBoard board(session.streams.err, session.streams.errIsTerminal,
-                      options.verify ? "Clone Out and verify" : "Clone Out", devices,
-                      options.verify ? 2 : 1, *session.platform.clock);
-  struct Outcome {
-    Transfer out;
-    std::optional<Transfer> verify;
-  };
-  std::vector<Outcome> outcomes(devices.size());
+void TakeIdentities(RadioRecord& record, const MemoryImage& image) {
+  record.dscId = IdentityShown(image, kDscIdAddress);
+  record.atisId = IdentityShown(image, kAtisIdAddress);
+}
+
+std::string ReportText(const std::vector<RadioRecord>& records) {
+  std::string csv = CsvRecord({"Port", "Direction", "Result", "DSC ID", "ATIS ID", "Start", "End",
+                               "Verify", "File", "Backup", "Message"});
+  for (const RadioRecord& r : records) {
+    csv += CsvRecord({r.device, r.direction, r.result, r.dscId, r.atisId,
+                      LocalTimeText(r.startSeconds), LocalTimeText(r.endSeconds), r.verify, r.file,
+                      r.backup, r.message});
+  }
+  return csv;
+}
+
+// A report that could never be written, or that would replace the input, is told before
+// any radio is touched.
+bool ReportCanBeWritten(CliSession& session, const CliOptions& options) {
+  const std::string& path = options.reportPath;
+  if (path.empty()) return true;
+  ResolvedPath resolved;
+  if (const int error = session.platform.files->Resolve(path, resolved)) {
+    ReportError(session, Shown(path) + ": " + ErrorMessage(session, error));
+    return false;
+  }
+  struct stat st {};
+  if (resolved.exists && stat(resolved.posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    ReportError(session, Shown(path) + ": is a directory");
+    return false;
+  }
+  return !RefuseSameFile(session, options.files[0], path);
+}
+
+bool WriteReport(CliSession& session, const CliOptions& options,
+                 const std::vector<RadioRecord>& records) {
+  if (options.reportPath.empty()) return true;
+  return WriteTextFile(session, options.reportPath, ReportText(records));
+}
+
+std::string Plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The name of a port as part of a file name: the device path below /dev, "/" as "-".
+std::string PortFileName(const std::string& device) {
+  std::string name = device.starts_with("/dev/") ? device.substr(5) : device;
+  name.erase(0, name.find_first_not_of('/'));
+  for (char& c : name) {
+    const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ||
+                       c == '-';
+    if (c == '/')
+      c = '-';
+    else if (!plain)
+      c = '_';
+  }
+  return name.empty() ? "port" : name;
+}
+
+// The files of a fleet Clone In: each radio by its DSC ID, by its port when the identity is
+// off; radios that share a DSC ID get their port's name as well.
+std::vector<std::string> FleetFileNames(const std::vector<std::string>& devices,
+                                        const std::vector<std::string>& dscIds) {
+  std::map<std::string, int> uses;
+  for (const std::string& id : dscIds) {
+    if (!id.empty()) ++uses[id];
+  }
+  std::vector<std::string> names;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const std::string port = PortFileName(devices[i]);
+    const std::string& id = dscIds[i];
+    std::string base = id.empty() ? port : uses[id] > 1 ? id + "-" + port : id;
+    std::string name = base + ".qlx";
+    for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n) {
+      name = base + "-" + std::to_string(n) + ".qlx";
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool IsDirectory(const CliSession& session, const std::string& path) {
+  ResolvedPath resolved;
+  struct stat st {};
+  return session.platform.files->Resolve(path, resolved) == 0 && resolved.exists &&
+         stat(resolved.posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int CloneIn(CliSession& session, const CliOptions& options,
+            const std::vector<std::string>& devices, Interrupts& interrupts) {
+  const std::string& target = options.files[0];
+  // Several radios go into a folder; one radio into a file, or a folder when one is named.
+  const bool intoFolder = devices.size() > 1 || IsDirectory(session, target);
+  if (intoFolder && !IsDirectory(session, target)) {
+    ReportError(session, Shown(target) +
+                             ": not a directory; --clone-in with several --port reads into a "
+                             "directory, one file per radio");
+    return 1;
+  }
+  // A file that could never be written is told before the radio is read.
+  ResolvedPath resolved;
+  if (const int error = session.platform.files->Resolve(target, resolved)) {
+    ReportError(session, Shown(target) + ": " + ErrorMessage(session, error));
+    return 1;
+  }
+  if (!ReportCanBeWritten(session, options)) return 1;
+  Clock& clock = *session.platform.clock;
+  RadioHistory history(session);
+  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, "Clone In", devices, 1,
+                      *session.platform.clock);
+  std::vector<Transfer> transfers(devices.size());
+  std::vector<RadioRecord> records(devices.size());
   {
     std::vector<std::jthread> threads;
     for (size_t i = 0; i < devices.size(); ++i) {
       threads.emplace_back([&, i] {
-        outcomes[i].out = RunTransfer(session, kCloneOut, devices[i], image, interrupts, board, i);
-        if (outcomes[i].out.result == 0 && options.verify) {
-          outcomes[i].verify =
-              RunTransfer(session, kCloneIn, devices[i], Unlike(image), interrupts, board, i);
+        records[i].startSeconds = clock.UnixSeconds();
+        transfers[i] = RunTransfer(session, kCloneIn, devices[i], session.state.image, interrupts,
+                                   board, i, 0);
+        if (transfers[i].result == 0) {
+          history.Keep(KeptKind::kFromRadio, devices[i], transfers[i].image);
         }
+        records[i].endSeconds = clock.UnixSeconds();
       });
     }
   }
   board.Clear();
-  int failed = 0;
+
+  history.TellProblems(session);
+  std::vector<std::string> dscIds;
   for (size_t i = 0; i < devices.size(); ++i) {
-    const Outcome& outcome = outcomes[i];
-    std::ostream& out = session.streams.out;
-    if (outcome.out.result != 0) {
-      out << devices[i] << ": Clone Out failed: " << Failure(session, outcome.out) << "\n";
-      ++failed;
+    RadioRecord& record = records[i];
+    record.device = devices[i];
+    record.direction = "clone-in";
+    const Transfer& transfer = transfers[i];
+    if (transfer.result == 0) TakeIdentities(record, transfer.image);
+    dscIds.push_back(transfer.result == 0 ? IdentityDigits(transfer.image, kDscIdAddress) : "");
+  }
+  const std::vector<std::string> names = FleetFileNames(devices, dscIds);
+  size_t failed = 0;
+  size_t stopped = 0;
+  std::ostream& out = session.streams.out;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    RadioRecord& record = records[i];
+    const Transfer& transfer = transfers[i];
+    const std::string path = intoFolder ? target + "/" + names[i] : target;
+    if (transfer.result != 0) {
+      record.result = transfer.result == 1 ? "stopped" : "failed";
+      record.message = transfer.reason;
+      (transfer.result == 1 ? stopped : failed) += 1;
+      if (devices.size() == 1) {
+        ReportError(session, Shown(devices[i]) + ": Clone In " +
+                                 (transfer.result == 1 ? "" : "failed: ") + transfer.reason +
+                                 "; " + Shown(path) + " was not written");
+      } else {
+        out << Shown(devices[i]) << ": Clone In "
+            << (transfer.result == 1 ? "" : "failed: ") << transfer.reason << "\n";
+      }
       continue;
     }
-    if (!outcome.verify) {
-      out << devices[i] << ": Clone Out done\n";
+    session.state.image = transfer.image;
+    if (!SaveCloneData(session, path)) {
+      record.result = "failed";
+      record.message = Shown(path) + " could not be written";
+      ++failed;
+      if (devices.size() > 1) out << Shown(devices[i]) << ": Clone In done, but " << record.message << "\n";
       continue;
     }
-    if (outcome.verify->result != 0) {
-      out << devices[i]
-          << ": Clone Out done; reading back failed: " << Failure(session, *outcome.verify) << "\n";
+    record.result = "read";
+    record.file = path;
+    out << Shown(devices[i]) << ": Clone In done, " << Shown(path) << " written\n";
+  }
+  if (devices.size() > 1) {
+    out << devices.size() << " radios: " << devices.size() - failed - stopped << " read, "
+        << failed << " failed" << (stopped > 0 ? ", " + std::to_string(stopped) + " stopped" : "")
+        << "\n";
+  }
+  const bool reported = WriteReport(session, options, records);
+  if (devices.size() > 1 && failed + stopped > 0) {
+    ReportError(session, std::to_string(failed + stopped) + " of " +
+                             std::to_string(devices.size()) + " radios not read");
+  }
+  return failed + stopped == 0 && reported ? 0 : 1;
+}
+
+// One radio of a Clone Out, through its stages.
+struct CloneOutRadio {
+  std::optional<Transfer> backup;  // the radio read first
+  KeepResult backupCopy;           // its copy in the radio history
+  bool stoppedBeforeWriting = false;
+  MemoryImage written;  // what was sent to it
+  std::optional<Transfer> out;
+  std::optional<Transfer> verify;
+  bool verifyStopped = false;  // the read-back was skipped at the user's request
+};
+
+int CloneOut(CliSession& session, const CliOptions& options,
+             const std::vector<std::string>& devices, Interrupts& interrupts) {
+  RadioHistory history(session);
+  if (options.backup && !history.Keeps()) {
+    ReportError(session, "--backup keeps the radios' memories in the radio history, and "
+                         "SW7240_STATE is empty: no history is kept");
+    return 1;
+  }
+  if (!ReportCanBeWritten(session, options)) return 1;
+  if (!LoadCloneData(session, options.files[0])) return 1;
+  const MemoryImage image = session.state.image;
+  const bool fleet = devices.size() > 1;
+  // A fleet keeps each radio's identities unless told otherwise, and needs them read.
+  const bool keepIdentity = fleet ? !options.sameIdentity : options.keepIdentity;
+  const bool readFirst = fleet || options.backup || keepIdentity;
+  const int stages = 1 + (readFirst ? 1 : 0) + (options.verify ? 1 : 0);
+  std::string title = options.verify ? "Clone Out and verify" : "Clone Out";
+  if (readFirst) title = "Backup, " + title;
+  Clock& clock = *session.platform.clock;
+  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, title, devices, stages,
+                      *session.platform.clock);
+  std::vector<CloneOutRadio> radios(devices.size());
+  std::vector<RadioRecord> records(devices.size());
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < devices.size(); ++i) {
+      threads.emplace_back([&, i] {
+        CloneOutRadio& radio = radios[i];
+        records[i].startSeconds = clock.UnixSeconds();
+        int stage = 0;
+        radio.written = image;
+        if (readFirst) {
+          radio.backup =
+              RunTransfer(session, kCloneIn, devices[i], image, interrupts, board, i, stage++);
+          if (radio.backup->result == 0) {
+            radio.backupCopy = history.Keep(KeptKind::kFromRadio, devices[i], radio.backup->image);
+            if (keepIdentity) CopyIdentities(radio.backup->image, radio.written);
+          }
+        }
+        // A backup that was asked for and could not be kept leaves the radio as it is.
+        const bool backupLost = options.backup && radio.backupCopy.path.empty();
+        if (!radio.backup || (radio.backup->result == 0 && !backupLost)) {
+          if (interrupts.Poll()) {
+            radio.stoppedBeforeWriting = true;
+          } else {
+            radio.out = RunTransfer(session, kCloneOut, devices[i], radio.written, interrupts,
+                                    board, i, stage++);
+            if (radio.out->result == 0) {
+              history.Keep(KeptKind::kToRadio, devices[i], radio.written);
+            }
+          }
+        }
+        if (radio.out && radio.out->result == 0 && options.verify) {
+          if (interrupts.Poll()) {
+            radio.verifyStopped = true;
+          } else {
+            radio.verify = RunTransfer(session, kCloneIn, devices[i], Unlike(radio.written),
+                                       interrupts, board, i, stage);
+            radio.verifyStopped = radio.verify->result == 1;
+            if (radio.verify->result == 0) {
+              history.Keep(KeptKind::kFromRadio, devices[i], radio.verify->image);
+            }
+          }
+        }
+        records[i].endSeconds = clock.UnixSeconds();
+      });
+    }
+  }
+  board.Clear();
+  history.TellProblems(session);
+
+  size_t written = 0;
+  size_t verified = 0;
+  size_t failed = 0;
+  size_t stopped = 0;
+  size_t readBacksStopped = 0;
+  std::ostream& out = session.streams.out;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const CloneOutRadio& radio = radios[i];
+    RadioRecord& record = records[i];
+    record.device = devices[i];
+    record.direction = "clone-out";
+    record.file = options.files[0];
+    record.backup = radio.backupCopy.path;
+    const std::string shown = Shown(devices[i]);
+    if (radio.backup && radio.backup->result != 0) {
+      const bool byUser = radio.backup->result == 1;
+      record.result = byUser ? "stopped" : "not written";
+      record.message = "reading the radio first: " + radio.backup->reason;
+      (byUser ? stopped : failed) += 1;
+      out << shown << ": not written: " << record.message << "\n";
+      continue;
+    }
+    if (radio.backup && !radio.out && !radio.stoppedBeforeWriting) {
+      record.result = "not written";
+      record.message = "its backup could not be kept: " + radio.backupCopy.problem;
       ++failed;
+      out << shown << ": not written: " << record.message << "\n";
+      continue;
+    }
+    if (radio.stoppedBeforeWriting) {
+      record.result = "stopped";
+      record.message = "stopped before the Clone Out";
+      ++stopped;
+      out << shown << ": not written: stopped before the Clone Out\n";
+      continue;
+    }
+    if (radio.out->result != 0) {
+      record.result = "failed";
+      record.message = radio.out->reason;
+      ++failed;
+      out << shown << ": Clone Out failed: " << radio.out->reason << "\n";
+      continue;
+    }
+    ++written;
+    record.result = "written";
+    TakeIdentities(record, radio.written);
+    std::string kept =
+        keepIdentity ? "; kept its DSC ID " + record.dscId + ", ATIS ID " + record.atisId : "";
+    if (options.backup) kept += "; backup " + Shown(record.backup);
+    if (!options.verify) {
+      out << shown << ": Clone Out done" << kept << "\n";
+      continue;
+    }
+    if (radio.verifyStopped) {
+      record.verify = "stopped";
+      ++readBacksStopped;
+      out << shown << ": Clone Out done" << kept << "; reading back stopped\n";
+      continue;
+    }
+    if (radio.verify->result != 0) {
+      record.verify = "failed";
+      record.message = "reading back: " + radio.verify->reason;
+      ++failed;
+      out << shown << ": Clone Out done" << kept << "; reading back failed: "
+          << radio.verify->reason << "\n";
       continue;
     }
     const std::vector<std::string> differences =
-        DiffImages(session.state, image, outcome.verify->image);
+        DiffImages(session.state, radio.written, radio.verify->image);
     if (differences.empty()) {
-      out << devices[i] << ": Clone Out done, verified\n";
+      record.verify = "verified";
+      ++verified;
+      out << shown << ": Clone Out done, verified" << kept << "\n";
       continue;
     }
+    record.verify = "differs";
+    record.message = "the radio differs from what was written";
     ++failed;
-    out << devices[i] << ": Clone Out done, but the radio differs from the file:\n";
+    out << shown << ": Clone Out done" << kept
+        << ", but the radio differs from what was written:\n";
     for (const std::string& line : differences) out << "  " << line << "\n";
   }
-  if (failed > 0 && devices.size() > 1) {
-    ReportError(session, std::to_string(failed) + " of " + std::to_string(devices.size()) +
-                             " radios failed");
-  } else if (failed > 0) {
-    ReportError(session, devices[0] + ": failed");
+  if (fleet) {
+    out << devices.size() << " radios: " << written << " written, ";
+    if (options.verify) out << verified << " verified, ";
+    out << failed << " failed";
+    if (stopped > 0) out << ", " << stopped << " not written (stopped)";
+    if (readBacksStopped > 0) {
+      out << "; reading back stopped on " << Plural(readBacksStopped, "radio", "radios");
+    }
+    out << "\n";
   }
-  return failed == 0 ? 0 : 1;
+  const bool reported = WriteReport(session, options, records);
+  if (failed > 0) {
+    ReportError(session, fleet ? std::to_string(failed) + " of " +
+                                     std::to_string(devices.size()) + " radios failed"
+                               : Shown(devices[0]) + ": failed");
+  } else if (stopped + readBacksStopped > 0) {
+    ReportError(session, "stopped: " + std::to_string(written) + " of " +
+                             Plural(devices.size(), "radio", "radios") + " written" +
+                             (options.verify ? ", " + std::to_string(verified) + " verified" : ""));
+  }
+  return failed + stopped + readBacksStopped == 0 && reported ? 0 : 1;
 }
 
 }  // namespace
@@ -314,9 +723,9 @@ int RunCloneOption(CliSession& session, const CliOptions& options) {
   }
   Interrupts interrupts(session.platform.stops ? session.platform.stops->Descriptor() : -1);
   if (options.action == CliAction::kCloneIn) {
-    return CloneIn(session, options, devices[0], interrupts);
+    return CloneIn(session, options, devices, interrupts);
   }
-  return CloneOut(session, options, std::move(devices), interrupts);
+  return CloneOut(session, options, devices, interrupts);
 }
 
 }  // namespace sw7240

@@ -1,12 +1,14 @@
 // --clone-in and --clone-out: the menus' clone transfer run from the command line, on the
 // device of --port (or COM1), for a fleet on several devices side by side.
 //
-// How it works: each transfer runs the clone transfer on a program state of its own, in a
-// thread of its own, with a terminal that has no screen: its key is Esc once the user pressed
-// Ctrl+C (the interrupt descriptor became readable). The transfer's progress listener draws
-// a bar on standard error when that is a terminal. A Clone In
-// writes its file only after the whole transfer succeeded; a Clone Out cannot be
-// interrupted, so no radio is left half written.
+// How it works: each radio runs in a thread of its own, each transfer CloneTransfer on a
+// program state of its own with a terminal that has no screen: its key is Esc once the user
+// pressed Ctrl+C (the interrupt descriptor became readable), and the progress the transfer
+// shows is drawn as a line on standard error when that is a terminal. A Clone In writes its
+// file only when all blocks arrived. A Clone Out cannot be interrupted, so no radio is left
+// half written; a radio of a fleet is read first, so that it keeps its own DSC ID and ATIS ID
+// (the file is one vessel's), and Ctrl+C then skips the radios not yet being written and the
+// read-backs of --verify.
 #pragma once
 
 #include <string>

@@ -1,6 +1,11 @@
 #include "cli/cli_files.h"
 
+#include <sys/stat.h>
+
+#include <optional>
+
 #include "app/startup.h"
+#include "base/text.h"
 #include "core/status.h"
 #include "files/clone_file.h"
 #include "platform/dos_files.h"
@@ -10,6 +15,18 @@ namespace sw7240 {
 namespace {
 
 constexpr size_t kLargestTextFile = 16 << 20;
+
+// What the path names on disk, following symbolic links; nullopt when nothing is there.
+std::optional<struct stat> StatOf(const CliSession& session, const std::string& path) {
+  ResolvedPath resolved;
+  if (session.platform.files == nullptr || session.platform.files->Resolve(path, resolved) != 0 ||
+      !resolved.exists) {
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (stat(resolved.posix.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
 
 }  // namespace
 
@@ -29,6 +46,28 @@ std::string ErrorMessage(const CliSession& session, int number) {
   return text.empty() ? "error " + std::to_string(number) : text;
 }
 
+std::string Shown(const std::string& name) { return ShownName(name); }
+
+std::string FileProblem(const CliSession& session, const std::string& path, int error,
+                        FileUse use) {
+  if (const std::optional<struct stat> st = StatOf(session, path)) {
+    if (S_ISDIR(st->st_mode)) return "is a directory";
+    if (use == FileUse::kRead && !S_ISREG(st->st_mode)) return "is not a regular file";
+  }
+  return ErrorMessage(session, error);
+}
+
+bool RefuseSameFile(CliSession& session, const std::string& other, const std::string& output) {
+  const std::optional<struct stat> a = StatOf(session, other);
+  const std::optional<struct stat> b = StatOf(session, output);
+  if (!a || !b || a->st_dev != b->st_dev || a->st_ino != b->st_ino || !S_ISREG(b->st_mode)) {
+    return false;
+  }
+  ReportError(session,
+              Shown(output) + ": is the same file as " + Shown(other) + "; nothing was written");
+  return true;
+}
+
 bool LoadCloneData(CliSession& session, const std::string& path) {
   ProgramState& state = session.state;
   CloneFileReport report;
@@ -38,17 +77,20 @@ bool LoadCloneData(CliSession& session, const std::string& path) {
   if (result != 0) {
     const std::string where =
         report.faultLine > 0 ? "line " + std::to_string(report.faultLine) + ": " : "";
-    ReportError(session, path + ": " + where + ErrorMessage(session, result));
+    ReportError(session,
+                Shown(path) + ": " + where +
+                    (report.faultLine > 0 ? ErrorMessage(session, result)
+                                          : FileProblem(session, path, result, FileUse::kRead)));
     return false;
   }
   const size_t blocks = state.image.Blocks().size();
   if (report.blocksRead == 0) {
-    ReportError(session, path + ": the file holds none of the " + std::to_string(blocks) +
+    ReportError(session, Shown(path) + ": the file holds none of the " + std::to_string(blocks) +
                              " blocks of a clone data file");
     return false;
   }
   if (report.blocksRead < blocks) {
-    ReportError(session, path + ": line " + std::to_string(report.blocksRead + 2) +
+    ReportError(session, Shown(path) + ": line " + std::to_string(report.blocksRead + 2) +
                              ": the file ends after " + std::to_string(report.blocksRead) +
                              " of its " + std::to_string(blocks) + " blocks");
     return false;
@@ -62,18 +104,20 @@ bool SaveCloneData(CliSession& session, const std::string& path) {
   state.lastError = 0;
   for (const std::string& notice : state.notices) ReportError(session, notice);
   state.notices.clear();
-  if (result != 0) ReportError(session, path + ": " + ErrorMessage(session, result));
+  if (result != 0) {
+    ReportError(session, Shown(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));
+  }
   return result == 0;
 }
 
 bool ReadTextFile(CliSession& session, const std::string& path, std::string& text) {
   const int result = session.platform.files->ReadWholeFile(path, text, kLargestTextFile);
   if (result != 0) {
-    ReportError(session, path + ": " + ErrorMessage(session, result));
+    ReportError(session, Shown(path) + ": " + FileProblem(session, path, result, FileUse::kRead));
     return false;
   }
   if (text.size() > kLargestTextFile) {
-    ReportError(session, path + ": larger than any CSV or workbook of the tables");
+    ReportError(session, Shown(path) + ": larger than any CSV or workbook of the tables");
     return false;
   }
   return true;
@@ -81,7 +125,9 @@ bool ReadTextFile(CliSession& session, const std::string& path, std::string& tex
 
 bool WriteTextFile(CliSession& session, const std::string& path, const std::string& text) {
   const int result = session.platform.files->ReplaceFile(path, text);
-  if (result != 0) ReportError(session, path + ": " + ErrorMessage(session, result));
+  if (result != 0) {
+    ReportError(session, Shown(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));
+  }
   return result == 0;
 }
 

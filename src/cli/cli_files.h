@@ -20,6 +20,17 @@ struct CliSession {
 void ReportError(CliSession& session, const std::string& message);
 // The text of one of the program's error numbers ("File not found").
 std::string ErrorMessage(const CliSession& session, int number);
+// A name as messages print it (control characters escaped, see ShownName).
+std::string Shown(const std::string& name);
+// Why a file could not be read or written: "is a directory" when the path names one, "is
+// not a regular file" when a read found a FIFO or device (a write goes to those directly, so
+// its own error says more), else the text of the error number.
+enum class FileUse { kRead, kWrite };
+std::string FileProblem(const CliSession& session, const std::string& path, int error,
+                        FileUse use);
+// Refuses, with a message, to write `output` when it is the file `other` (same device and
+// inode, however it is named), before anything is written.
+bool RefuseSameFile(CliSession& session, const std::string& other, const std::string& output);
 
 // Reads a clone data file into state.image; only a file that loads completely (every
 // block) is taken. Tells what is wrong, with the line, and returns false otherwise.

@@ -6,8 +6,6 @@
 
 namespace sw7240 {
 
-namespace {
-
 std::string LocalTimeText(int64_t unixSeconds) {
   const time_t when = static_cast<time_t>(unixSeconds);
   std::tm local{};
@@ -17,8 +15,6 @@ std::string LocalTimeText(int64_t unixSeconds) {
   }
   return text;
 }
-
-}  // namespace
 
 std::string HistoryTable(const std::vector<KeptCopy>& copies) {
   using Row = std::array<std::string, 5>;

@@ -1,12 +1,17 @@
 // --history: the recovery copies and the radio history in the state folder, newest first.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
 #include "platform/state_folder.h"
 
 namespace sw7240 {
+
+// "2024-05-01 16:30:05": a time in the local time zone, as the history and reports show it.
+std::string LocalTimeText(int64_t unixSeconds);
 
 // One line per copy under a line of headings: the local time, the kind, the port or file,
 // the DSC ID and the copy's file, in columns as wide as their longest entry.

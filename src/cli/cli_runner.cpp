@@ -26,7 +26,7 @@ std::vector<int> ScreensOf(const CliOptions& options) {
 
 int Check(CliSession& session, const std::string& path) {
   if (!LoadCloneData(session, path)) return 1;
-  session.streams.out << path << ": complete, " << session.state.image.Blocks().size()
+  session.streams.out << Shown(path) << ": complete, " << session.state.image.Blocks().size()
                       << " blocks\n";
   return 0;
 }
@@ -44,12 +44,15 @@ int Show(CliSession& session, const CliOptions& options) {
 }
 
 int Export(CliSession& session, const CliOptions& options) {
+  for (const std::string* output : {&options.csvPath, &options.xlsxPath}) {
+    if (!output->empty() && RefuseSameFile(session, options.files[0], *output)) return 1;
+  }
   if (!LoadCloneData(session, options.files[0])) return 1;
   if (!options.xlsxPath.empty()) {
     std::string bytes;
     std::string error;
     if (!WriteWorkbook(TablesAsWorkbook(session.state, ScreensOf(options)), bytes, error)) {
-      ReportError(session, options.xlsxPath + ": " + error);
+      ReportError(session, Shown(options.xlsxPath) + ": " + error);
       return 1;
     }
     return WriteTextFile(session, options.xlsxPath, bytes) ? 0 : 1;
@@ -64,18 +67,19 @@ int Export(CliSession& session, const CliOptions& options) {
 
 int Import(CliSession& session, const CliOptions& options) {
   const std::string& path = options.files[0];
+  if (RefuseSameFile(session, path, options.intoPath)) return 1;
   std::string bytes;
   if (!ReadTextFile(session, path, bytes)) return 1;
   // The content decides, not the name: a workbook saved under a .csv name is a workbook.
   const FileKind kind = RecognizeFile(bytes);
   if (kind == FileKind::kOle) {
-    ReportError(session, path +
+    ReportError(session, Shown(path) +
                              ": an old Excel workbook (.xls), not CSV or .xlsx; save it as "
                              "\"Excel 2007-365 (.xlsx)\" or as CSV");
     return 1;
   }
   if (kind == FileKind::kOleEncrypted) {
-    ReportError(session, path +
+    ReportError(session, Shown(path) +
                              ": a workbook saved with a password (encrypted); save it again "
                              "without a password");
     return 1;
@@ -86,17 +90,18 @@ int Import(CliSession& session, const CliOptions& options) {
                                   : ImportCsv(session.state, bytes);
   if (!result.errors.empty()) {
     for (const std::string& error : result.errors) {
-      session.streams.err << "sw7240: " << path << ": " << error << "\n";
+      session.streams.err << "sw7240: " << Shown(path) << ": " << error << "\n";
     }
-    session.streams.err << "sw7240: " << options.intoPath << " is unchanged\n";
+    session.streams.err << "sw7240: " << Shown(options.intoPath) << " is unchanged\n";
     return 1;
   }
   if (result.changedCells == 0) {
-    session.streams.out << options.intoPath << ": no cell changed; the file is left as it was\n";
+    session.streams.out << Shown(options.intoPath)
+                        << ": no cell changed; the file is left as it was\n";
     return 0;
   }
   if (!SaveCloneData(session, options.intoPath)) return 1;
-  session.streams.out << options.intoPath << ": " << result.changedCells
+  session.streams.out << Shown(options.intoPath) << ": " << result.changedCells
                       << (result.changedCells == 1 ? " cell" : " cells") << " changed\n";
   return 0;
 }

@@ -34,7 +34,8 @@ constexpr KnownAction kActions[] = {
     {"--diff", CliAction::kDiff, 2, "A.QLX B.QLX",
      "list the cells that differ; exit 0 when the images are equal, 1 when they differ"},
     {"--clone-in", CliAction::kCloneIn, 1, "FILE.QLX",
-     "read the radio's memory into a new clone data file"},
+     "read the radio's memory into a new clone data file; with several --port, read every "
+     "radio into the folder DIR, one file each named by its DSC ID"},
     {"--clone-out", CliAction::kCloneOut, 1, "FILE.QLX",
      "write the clone data file into the radio"},
     {"--history", CliAction::kHistory, 0, "",
@@ -73,7 +74,17 @@ constexpr KnownModifier kModifiers[] = {
     {"--port", true, "DEVICE", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
      "serial device of the cloning cable (default COM1); give it again for each radio of a fleet"},
     {"--verify", false, "", Bit(CliAction::kCloneOut),
-     "read the radio back after a Clone Out and list the cells that differ"},
+     "read the radio back after a Clone Out and list the cells that differ; the only proof "
+     "that a radio stored what it was sent"},
+    {"--backup", false, "", Bit(CliAction::kCloneOut),
+     "read each radio into the radio history before writing it (always done for a fleet)"},
+    {"--same-identity", false, "", Bit(CliAction::kCloneOut),
+     "write the file's DSC ID and ATIS ID into every radio of a fleet (otherwise each radio "
+     "keeps its own)"},
+    {"--keep-identity", false, "", Bit(CliAction::kCloneOut),
+     "for one radio: read it first and keep its own DSC ID and ATIS ID (a fleet always does)"},
+    {"--report", true, "FILE.CSV", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
+     "write one CSV row per radio: port, direction, result, identities, times, verify, file"},
 };
 
 struct UsageLine {
@@ -90,8 +101,11 @@ constexpr UsageLine kUsageLines[] = {
     {CliAction::kExport, "--export FILE.QLX [--screen NAME] --xlsx OUT.XLSX"},
     {CliAction::kImport, "--import FILE.CSV|FILE.XLSX --into FILE.QLX"},
     {CliAction::kDiff, "--diff A.QLX B.QLX"},
-    {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE]"},
-    {CliAction::kCloneOut, "--clone-out FILE.QLX [--port DEVICE]... [--verify]"},
+    {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE] [--report FILE.CSV]"},
+    {CliAction::kCloneIn, "--clone-in DIR --port DEVICE... [--report FILE.CSV]"},
+    {CliAction::kCloneOut,
+     "--clone-out FILE.QLX [--port DEVICE]... [--verify] [--backup]\n"
+     "                [--same-identity | --keep-identity] [--report FILE.CSV]"},
     {CliAction::kHistory, "--history"},
     {CliAction::kPorts, "--ports"},
     {CliAction::kHelp, "--help | --version"},
@@ -261,6 +275,14 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
       options.ports.push_back(value);
     } else if (name == "--verify") {
       options.verify = true;
+    } else if (name == "--backup") {
+      options.backup = true;
+    } else if (name == "--same-identity") {
+      options.sameIdentity = true;
+    } else if (name == "--keep-identity") {
+      options.keepIdentity = true;
+    } else if (name == "--report") {
+      options.reportPath = value;
     }
   }
 
@@ -299,8 +321,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   if (options.action == CliAction::kImport && options.intoPath.empty()) {
     return fail("--import needs --into FILE.QLX, the clone data file to change");
   }
-  if (options.action == CliAction::kCloneIn && options.ports.size() > 1) {
-    return fail("--clone-in reads one radio: give --port once");
+  if (options.sameIdentity && options.keepIdentity) {
+    return fail("--same-identity and --keep-identity cannot be used together");
   }
   return parse;
 }

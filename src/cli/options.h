@@ -34,6 +34,10 @@ struct CliOptions {
   std::string intoPath;            // --into (import)
   std::vector<std::string> ports;  // --port, in order given
   bool verify = false;             // --verify (clone out)
+  bool backup = false;             // --backup (clone out): read each radio first
+  bool sameIdentity = false;       // --same-identity (clone out to a fleet)
+  bool keepIdentity = false;       // --keep-identity (clone out to one radio)
+  std::string reportPath;          // --report (clone in and out): one CSV row per radio
 };
 
 struct CliParse {

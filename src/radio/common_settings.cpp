@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "radio/cell_entry.h"
 #include "radio/cell_families.h"
+#include "radio/identity.h"
 
 namespace sw7240 {
 namespace {
@@ -82,17 +83,17 @@ constexpr CommonSetting kLeftTable[kRows] = {
     Values(0x1C8, 2, 0x03, "123", 1),  // LCD CONTRAST
 };
 constexpr CommonSetting kRightTable[kRows] = {
-    OnOff(0x1A2, 5, kEnableDisable),        // SCAN SELECT
-    OnOff(0x1CA, 0, kNormalPriority),       // SCAN MODE
-    OnOff(0x1A2, 6, kEnableDisable),        // DUAL/TRI SELECT
-    OnOff(0x1CA, 1, kDualTriWatch),         // DUAL/TRI MODE
-    Special(Kind::kIdentity, 0x000),        // DSC ID
-    OnOff(0x1A2, 7, kAcceptInhibit),        // DSC TX on DUPch
-    Special(Kind::kIdentity, 0x010),        // ATIS ID
-    Number(0x1A3, 2, 10, 999),              // ATIS INTERVAL
-    OnOff(0x1A2, 3, kAcceptInhibit, true),  // TX without ATIS
-    OnOff(0x1A2, 4, kEnableDisable),        // PRV.OVER_WR
-    Number(0x1CB, 1, 1, 127),               // SCRAMBLER CODE
+    OnOff(0x1A2, 5, kEnableDisable),           // SCAN SELECT
+    OnOff(0x1CA, 0, kNormalPriority),          // SCAN MODE
+    OnOff(0x1A2, 6, kEnableDisable),           // DUAL/TRI SELECT
+    OnOff(0x1CA, 1, kDualTriWatch),            // DUAL/TRI MODE
+    Special(Kind::kIdentity, kDscIdAddress),   // DSC ID
+    OnOff(0x1A2, 7, kAcceptInhibit),           // DSC TX on DUPch
+    Special(Kind::kIdentity, kAtisIdAddress),  // ATIS ID
+    Number(0x1A3, 2, 10, 999),                 // ATIS INTERVAL
+    OnOff(0x1A2, 3, kAcceptInhibit, true),     // TX without ATIS
+    OnOff(0x1A2, 4, kEnableDisable),           // PRV.OVER_WR
+    Number(0x1CB, 1, 1, 127),                  // SCRAMBLER CODE
     {},
     {},
 };
@@ -108,7 +109,6 @@ const CommonSetting& SettingOf(int fieldCode, int row) {
 constexpr int kTimeOutOnBit = 7;  // of the second T.O.T. byte
 constexpr int kBacklightOnBit = 7;
 constexpr int kBacklightLevelBits = 0x03;
-constexpr int kIdentityBytes = 6;  // five pairs of digits and the check byte
 
 std::string Option(const std::string& list, int index, int width) {
   if (index < 0 || static_cast<size_t>((index + 1) * width) > list.size()) return {};
@@ -134,22 +134,9 @@ std::string TimeDifferenceText(int minutes) {
          static_cast<char>('0' + rest % 10);
 }
 
-bool IdentityIsOn(const Bytes& identity) {
-  int sum = 0;
-  for (char b : identity) sum += static_cast<unsigned char>(b);
-  return identity.size() == kIdentityBytes && sum % 256 == 255;
-}
-
 std::string IdentityText(const MemoryImage& image, int address) {
-  const Bytes identity = image.ReadBytes(address, kIdentityBytes);
-  if (!IdentityIsOn(identity)) return " OFF      ";
-  std::string digits;
-  for (int i = 0; i + 1 < kIdentityBytes; ++i) {
-    const int b = static_cast<unsigned char>(identity[static_cast<size_t>(i)]) % 100;
-    digits += static_cast<char>('0' + b / 10);
-    digits += static_cast<char>('0' + b % 10);
-  }
-  return digits;
+  const std::string digits = IdentityDigits(image, address);
+  return digits.empty() ? " OFF      " : digits;
 }
 
 int StoredNumber(const MemoryImage& image, const CommonSetting& s) {
@@ -337,16 +324,11 @@ CellStore StoreIdentity(CellWriter& w, const CommonSetting& s, const CellInput& 
   // Exactly ten digits: two to a byte, then the byte that makes the sum 255.
   std::string digits(text);
   digits.erase(digits.find_last_not_of(' ') + 1);
-  if (digits.size() != 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return Refused("is not ten digits", in.rule);
+  const std::optional<Bytes> identity = IdentityBytes(digits);
+  if (!identity) return Refused("is not ten digits", in.rule);
+  for (int i = 0; i < kIdentityBytes; ++i) {
+    w.Byte(s.address + i, static_cast<unsigned char>((*identity)[static_cast<size_t>(i)]));
   }
-  int sum = 0;
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    const int b = (digits[i] - '0') * 10 + (digits[i + 1] - '0');
-    w.Byte(s.address + static_cast<int>(i / 2), b);
-    sum += b;
-  }
-  w.Byte(s.address + kIdentityBytes - 1, 255 - sum % 256);
   return w.Stored();
 }
 

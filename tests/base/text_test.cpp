@@ -18,5 +18,24 @@ TEST(TextTest, TrimAlignAndUpperCase) {
   EXPECT_EQ(NormalizedText("   "), "");
 }
 
+TEST(TextTest, NamesWithControlCharactersAreShownQuotedAndEscaped) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"boat.qlx", "boat.qlx"},
+      {"dir with space/b\xc3\xa5t.qlx", "dir with space/b\xc3\xa5t.qlx"},  // UTF-8 letters stay
+      {"\x1b[2J.qlx", "$'\\033[2J.qlx'"},
+      {"a\nb\tc\r", "$'a\\nb\\tc\\r'"},
+      {"it's\x7f", "$'it\\'s\\177'"},
+      {"back\\slash\x01", "$'back\\\\slash\\001'"},
+      {"csi\xc2\x9b" "2J", "$'csi\\302\\2332J'"},  // C1 control in UTF-8
+      {"latin1 \xe5", "$'latin1 \\345'"},         // not UTF-8
+      {"cut \xe2\x82", "$'cut \\342\\202'"},
+      {"overlong \xc0\xaf", "$'overlong \\300\\257'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace sw7240

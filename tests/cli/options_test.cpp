@@ -25,6 +25,7 @@ TEST(CliOptionsTest, ValidRequests) {
     bool verify = false;
     std::string xlsx = {};
     char separator = ',';
+    std::string report = {};
   } cases[] = {
       {{"--help"}, CliAction::kHelp, {}},
       {{"--version"}, CliAction::kVersion, {}},
@@ -83,6 +84,17 @@ TEST(CliOptionsTest, ValidRequests) {
        "",
        {"/dev/a", "/dev/b"},
        true},
+      {{"--clone-in", "fleet", "--port", "/dev/a", "--port", "/dev/b", "--report", "r.csv"},
+       CliAction::kCloneIn,
+       {"fleet"},
+       0,
+       "",
+       "",
+       {"/dev/a", "/dev/b"},
+       false,
+       "",
+       ',',
+       "r.csv"},
   };
   for (const Case& c : cases) {
     const CliParse parse = ParseCliOptions(c.words);
@@ -97,7 +109,12 @@ TEST(CliOptionsTest, ValidRequests) {
     EXPECT_EQ(parse.options.verify, c.verify) << shown;
     EXPECT_EQ(parse.options.xlsxPath, c.xlsx) << shown;
     EXPECT_EQ(parse.options.separator, c.separator) << shown;
+    EXPECT_EQ(parse.options.reportPath, c.report) << shown;
   }
+  const CliOptions fleet =
+      ParseCliOptions({"--clone-out", "a.qlx", "--backup", "--same-identity"}).options;
+  EXPECT_TRUE(fleet.backup && fleet.sameIdentity && !fleet.keepIdentity);
+  EXPECT_TRUE(ParseCliOptions({"--clone-out", "a.qlx", "--keep-identity"}).options.keepIdentity);
 }
 
 TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
@@ -133,7 +150,11 @@ TEST(CliOptionsTest, UsageErrorsSayWhatIsWrong) {
        "--separator goes with a CSV export, not with --xlsx"},
       {{"--import", "a.csv", "--into", "a.qlx", "--xlsx", "o.xlsx"},
        "--xlsx does not go with --import"},
-      {{"--clone-in", "a.qlx", "--port", "/dev/a", "--port", "/dev/b"}, "give --port once"},
+      {{"--clone-out", "a.qlx", "--same-identity", "--keep-identity"},
+       "--same-identity and --keep-identity cannot be used together"},
+      {{"--clone-in", "dir", "--backup"}, "--backup does not go with --clone-in"},
+      {{"--check", "a.qlx", "--report", "r.csv"}, "--report does not go with --check"},
+      {{"--clone-in", "dir", "--report"}, "--report needs a value: --report FILE.CSV"},
       {{"--clone-out", "a.qlx", "--port", "/dev/a", "--port=/dev/a"},
        "--port /dev/a is given twice"},
   };

@@ -1,6 +1,6 @@
 // A clone line in the test's own process and time: whatever the program writes reaches the
 // far end (the simulated radio, or a scripted answer) at once and its reply waits on the
-// line; a wait with nothing waiting lets the fake clock run on by the whole wait.
+// line; a wait with nothing waiting lets the (fake) clock run on by the whole wait.
 #pragma once
 
 #include <algorithm>
@@ -31,7 +31,7 @@ struct LineScript {
 
 class SimulatedLine final : public SerialLine {
  public:
-  SimulatedLine(RadioSimulator& radio, FakeClock& clock, const LineScript& script,
+  SimulatedLine(RadioSimulator& radio, Clock& clock, const LineScript& script,
                 std::string& sentLog)
       : radio_(radio), clock_(clock), script_(script), waiting_(script.injected), sent_(sentLog) {}
 
@@ -77,7 +77,7 @@ class SimulatedLine final : public SerialLine {
   bool HungUp() const { return !script_.answer && radio_.HungUp(); }
 
   RadioSimulator& radio_;
-  FakeClock& clock_;
+  Clock& clock_;
   LineScript script_;
   std::string waiting_;
   std::string& sent_;

@@ -79,7 +79,8 @@ with tempfile.TemporaryDirectory() as work:
         run.send_signal(signal.SIGINT)
         out, err = run.communicate(timeout=10)
         check(run.returncode == 1, "Ctrl+C: status %s" % run.returncode)
-        check("Clone terminated" in err and "was not written" in err, "Ctrl+C: stderr %r" % err)
+        check("Clone In stopped after block" in err and "was not written" in err,
+              "Ctrl+C: stderr %r" % err)
         check(not os.path.exists(interrupted), "Ctrl+C: a file was written")
         time.sleep(2.5)  # the radio finishes sending into the void
         again = subprocess.run([program, "--clone-in", os.path.join(work, "again.qlx"),

@@ -80,6 +80,7 @@ std::string RadioSimulator::CloneInAnswer() {
   std::string out;
   int n = 0;
   for (const Block& block : memory_.Blocks()) {
+    if (n == faults_.endAfterBlocks) break;
     ++n;
     if (faults_.garbageBetweenFrames) out += kNoise;
     Bytes frame = DataFrame(kProgramAddress, kRadioAddress, block.address,

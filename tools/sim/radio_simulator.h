@@ -19,6 +19,7 @@ struct RadioFaults {
   int badChecksumBlock = 0;           // Clone In: this block's checksum is off by one
   int cutShortBlock = 0;              // Clone In: half of this block's frame, then silence
   int hangUpAfterBlock = 0;           // after sending (Clone In) or storing (Clone Out) n blocks
+  int endAfterBlocks = -1;            // Clone In: the end frame after this many blocks (0 too)
   bool garbageBetweenFrames = false;  // noise bytes (never 0xFE or 0xFD) between frames
 };
 
