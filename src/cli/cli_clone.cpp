@@ -56,37 +56,41 @@ class Interrupts {
   std::atomic<bool> noticed_{false};
 };
 
-// The progress of every transfer on one line of standard error, when it is a terminal. A
-// radio's progress runs through its stages (reading it first, the Clone Out, reading back).
+// The progress of every radio on one line of standard error, when it is a terminal, as wide
+// as the terminal. A radio's progress runs through its stages (reading it first, the Clone
+// Out, reading back); the time left is the slowest radio's.
 class ProgressBoard {
  public:
-  ProgressBoard(std::ostream& err, bool enabled, std::string title,
-                std::vector<std::string> devices, int stages, Clock& clock)
-      : err_(err),
-        enabled_(enabled),
+  ProgressBoard(const CliStreams& streams, std::string title, std::vector<std::string> devices,
+                int stages, Clock& clock)
+      : streams_(streams),
         title_(std::move(title)),
         devices_(std::move(devices)),
         stages_(stages),
         clock_(clock),
-        done_(devices_.size(), 0),
+        radios_(devices_.size()),
         startMs_(clock.MonotonicMilliseconds()) {}
 
   void Update(size_t index, int stage, const CloneProgress& progress) {
-    if (!enabled_) return;
+    if (!streams_.errIsTerminal) return;
     std::lock_guard lock(mutex_);
-    done_[index] = stage * progress.blockCount + progress.block;
+    radios_[index].state = RadioProgress::kRunning;
+    radios_[index].blocks = stage * progress.blockCount + progress.block;
     total_ = stages_ * progress.blockCount;
-    const int least = *std::min_element(done_.begin(), done_.end());
-    const double elapsed = static_cast<double>(clock_.MonotonicMilliseconds() - startMs_) / 1000;
-    const double left = least > 0 ? elapsed / least * (total_ - least) : -1;
-    err_ << "\r" << ProgressLine(title_, devices_, done_, total_, left) << "\x1b[K" << std::flush;
-    shown_ = true;
+    DrawLocked(false);
+  }
+  // The radio's work is over.
+  void Finish(size_t index, bool succeeded) {
+    if (!streams_.errIsTerminal) return;
+    std::lock_guard lock(mutex_);
+    radios_[index].state = succeeded ? RadioProgress::kDone : RadioProgress::kFailed;
+    DrawLocked(true);
   }
   // A message between progress lines.
   void Say(const std::string& text) {
     std::lock_guard lock(mutex_);
     ClearLocked();
-    err_ << text << "\n" << std::flush;
+    streams_.err << text << "\n" << std::flush;
   }
   void Clear() {
     std::lock_guard lock(mutex_);
@@ -94,21 +98,39 @@ class ProgressBoard {
   }
 
  private:
+  static constexpr int64_t kRedrawMs = 100;  // a fleet tells many blocks a second
+
+  void DrawLocked(bool now) {
+    const int64_t nowMs = clock_.MonotonicMilliseconds();
+    if (!now && shown_ && nowMs - drawnMs_ < kRedrawMs) return;
+    drawnMs_ = nowMs;
+    int least = -1;
+    for (const RadioProgress& radio : radios_) {
+      if (radio.state == RadioProgress::kDone || radio.state == RadioProgress::kFailed) continue;
+      least = least < 0 ? radio.blocks : std::min(least, radio.blocks);
+    }
+    const double elapsed = static_cast<double>(nowMs - startMs_) / 1000;
+    const double left = least > 0 ? elapsed / least * (total_ - least) : -1;
+    const int columns = streams_.errColumns ? streams_.errColumns() : 80;
+    streams_.err << "\r" << ProgressLine(title_, devices_, radios_, total_, left, columns)
+                 << "\x1b[K" << std::flush;
+    shown_ = true;
+  }
   void ClearLocked() {
-    if (shown_) err_ << "\r\x1b[K" << std::flush;
+    if (shown_) streams_.err << "\r\x1b[K" << std::flush;
     shown_ = false;
   }
 
-  std::ostream& err_;
-  const bool enabled_;
+  const CliStreams& streams_;
   const std::string title_;
   const std::vector<std::string> devices_;
   const int stages_;
   Clock& clock_;
   std::mutex mutex_;
-  std::vector<int> done_;
+  std::vector<RadioProgress> radios_;
   int total_ = 0;
   const int64_t startMs_;
+  int64_t drawnMs_ = 0;
   bool shown_ = false;
 };
 
@@ -425,8 +447,7 @@ int CloneIn(CliSession& session, const CliOptions& options,
   if (!ReportCanBeWritten(session, options)) return 1;
   Clock& clock = *session.platform.clock;
   RadioHistory history(session);
-  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, "Clone In", devices, 1,
-                      *session.platform.clock);
+  ProgressBoard board(session.streams, "Clone In", devices, 1, clock);
   std::vector<Transfer> transfers(devices.size());
   std::vector<RadioRecord> records(devices.size());
   {
@@ -439,6 +460,7 @@ int CloneIn(CliSession& session, const CliOptions& options,
         if (transfers[i].result == 0) {
           history.Keep(KeptKind::kFromRadio, devices[i], transfers[i].image);
         }
+        board.Finish(i, transfers[i].result == 0);
         records[i].endSeconds = clock.UnixSeconds();
       });
     }
@@ -532,8 +554,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
   std::string title = options.verify ? "Clone Out and verify" : "Clone Out";
   if (readFirst) title = "Backup, " + title;
   Clock& clock = *session.platform.clock;
-  ProgressBoard board(session.streams.err, session.streams.errIsTerminal, title, devices, stages,
-                      *session.platform.clock);
+  ProgressBoard board(session.streams, title, devices, stages, clock);
   std::vector<CloneOutRadio> radios(devices.size());
   std::vector<RadioRecord> records(devices.size());
   {
@@ -577,6 +598,10 @@ int CloneOut(CliSession& session, const CliOptions& options,
             }
           }
         }
+        const bool written = radio.out && radio.out->result == 0;
+        const bool verified = radio.verify && radio.verify->result == 0 &&
+                              radio.verify->image.Raw() == radio.written.Raw();
+        board.Finish(i, written && (!options.verify || verified));
         records[i].endSeconds = clock.UnixSeconds();
       });
     }
@@ -692,23 +717,54 @@ int CloneOut(CliSession& session, const CliOptions& options,
 }  // namespace
 
 std::string ProgressLine(const std::string& title, const std::vector<std::string>& devices,
-                         const std::vector<int>& done, int total, double secondsLeft) {
-  std::string line = title + " ";
-  line += devices.size() == 1 ? devices[0] : std::to_string(devices.size()) + " radios";
-  int sum = 0;
-  for (int d : done) sum += d;
-  const int all = std::max(1, total * static_cast<int>(done.size()));
-  const int filled = kBarWidth * sum / all;
-  line += " [" + std::string(static_cast<size_t>(filled), '#') +
-          std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
-  std::string counts;
-  for (int d : done) counts += (counts.empty() ? "" : ",") + std::to_string(d);
-  line += counts + "/" + std::to_string(total);
-  if (secondsLeft >= 0) {
-    line += ", " + std::to_string(static_cast<int>(std::ceil(secondsLeft))) + " s left";
+                         const std::vector<RadioProgress>& radios, int total, double secondsLeft,
+                         int columns) {
+  const size_t width = static_cast<size_t>(std::max(columns - 1, 1));  // the last column wraps
+  const std::string left =
+      secondsLeft >= 0
+          ? std::to_string(static_cast<int>(std::ceil(secondsLeft))) + " s left"
+          : "";
+  std::vector<std::string> lines;  // from the fullest to the shortest
+  if (radios.size() == 1) {
+    const int done = radios[0].blocks;
+    const int filled = kBarWidth * std::clamp(done, 0, total) / std::max(total, 1);
+    const std::string bar = "[" + std::string(static_cast<size_t>(filled), '#') +
+                            std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] ";
+    const std::string count = std::to_string(done) + "/" + std::to_string(total);
+    const std::string time = left.empty() ? "" : ", " + left;
+    lines = {title + " " + devices[0] + " " + bar + count + time, title + " " + bar + count + time,
+             bar + count + time, count + time};
+  } else {
+    int counts[4] = {};
+    int slowest = -1;
+    for (const RadioProgress& radio : radios) {
+      ++counts[radio.state];
+      if (radio.state == RadioProgress::kDone || radio.state == RadioProgress::kFailed) continue;
+      slowest = slowest < 0 ? radio.blocks : std::min(slowest, radio.blocks);
+    }
+    const auto n = [&counts](RadioProgress::State state) { return std::to_string(counts[state]); };
+    const std::string states = n(RadioProgress::kWaiting) + " waiting, " +
+                               n(RadioProgress::kRunning) + " running, " +
+                               n(RadioProgress::kDone) + " done, " +
+                               n(RadioProgress::kFailed) + " failed";
+    const std::string brief = n(RadioProgress::kWaiting) + "w " + n(RadioProgress::kRunning) +
+                              "r " + n(RadioProgress::kDone) + "d " +
+                              n(RadioProgress::kFailed) + "f";
+    std::string tail;
+    std::string shortTail;
+    if (slowest >= 0) {
+      const std::string blocks = std::to_string(slowest) + "/" + std::to_string(total);
+      tail = "; slowest " + blocks + (left.empty() ? "" : ", " + left);
+      shortTail = " " + blocks + (left.empty() ? "" : " " + left);
+    }
+    const std::string fleet = std::to_string(radios.size()) + " radios: ";
+    lines = {title + " " + fleet + states + tail, fleet + states + tail, states + tail,
+             brief + shortTail, brief};
   }
-  if (line.size() > 79) line.resize(79);
-  return line;
+  for (const std::string& line : lines) {
+    if (line.size() <= width) return line;
+  }
+  return lines.back().substr(0, width);
 }
 
 int RunCloneOption(CliSession& session, const CliOptions& options) {

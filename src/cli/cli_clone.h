@@ -21,9 +21,20 @@ namespace sw7240 {
 
 int RunCloneOption(CliSession& session, const CliOptions& options);
 
-// The progress line for the terminal: what runs, on which devices, a bar, the blocks done of
-// each and the seconds left.
+// How far one radio is: waiting for its first block, running, or done or failed; its blocks
+// count through all its stages.
+struct RadioProgress {
+  enum State { kWaiting, kRunning, kDone, kFailed };
+  State state = kWaiting;
+  int blocks = 0;
+};
+
+// The progress line, at most columns - 1 characters wide: for one radio what runs, on which
+// device, a bar, its blocks of `total` and the seconds left; for a fleet the radios waiting,
+// running, done and failed, the slowest radio's blocks and the seconds left (the slowest's).
+// Parts give way, the least needed first, until the line fits. secondsLeft < 0: not known.
 std::string ProgressLine(const std::string& title, const std::vector<std::string>& devices,
-                         const std::vector<int>& done, int total, double secondsLeft);
+                         const std::vector<RadioProgress>& radios, int total, double secondsLeft,
+                         int columns);
 
 }  // namespace sw7240

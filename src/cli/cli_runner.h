@@ -1,6 +1,7 @@
 // Runs the program's own options (see cli/options.h) without drawing a screen.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct CliStreams {
   std::ostream& out;  // results
   std::ostream& err;  // messages, progress
   bool errIsTerminal = false;
+  std::function<int()> errColumns = {};  // the terminal's width now; none: 80
 };
 
 // Exit status: 0 done, 1 the work failed (the reason on err), 2 wrong or missing arguments.

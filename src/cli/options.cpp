@@ -5,6 +5,8 @@
 #include <cctype>
 #include <optional>
 
+#include "base/text.h"
+
 namespace sw7240 {
 
 namespace {
@@ -160,7 +162,11 @@ const KnownAction* FindAction(CliAction action) {
   return nullptr;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// A word of the user's in a message: in quotes, or escaped when it holds control characters.
+std::string Quoted(std::string_view s) {
+  const std::string shown = ShownName(s);
+  return shown == s ? "\"" + shown + "\"" : shown;
+}
 
 }  // namespace
 
@@ -227,7 +233,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
     for (const KnownModifier& known : kModifiers) {
       if (known.name == name) modifier = &known;
     }
-    if (modifier == nullptr) return fail("unknown option " + name);
+    if (modifier == nullptr) return fail("unknown option " + ShownName(name));
     std::string value;
     if (modifier->takesValue) {
       if (equals != std::string::npos) {
@@ -270,7 +276,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
       options.intoPath = value;
     } else if (name == "--port") {
       if (std::find(options.ports.begin(), options.ports.end(), value) != options.ports.end()) {
-        return fail("--port " + value + " is given twice");
+        return fail("--port " + ShownName(value) + " is given twice");
       }
       options.ports.push_back(value);
     } else if (name == "--verify") {

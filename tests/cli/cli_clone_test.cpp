@@ -51,15 +51,40 @@ std::vector<std::map<std::string, std::string>> ReportRows(const std::string& cs
   return rows;
 }
 
-TEST(CloneProgressTest, DrawsALine) {
-  EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {12}, 29, 2.2),
+TEST(CloneProgressTest, TheLineFitsTheTerminalHoweverManyRadiosRun) {
+  using State = RadioProgress::State;
+  EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {{State::kRunning, 12}}, 29, 2.2, 80),
             "Clone In /dev/ttyUSB0 [########............] 12/29, 3 s left");
-  EXPECT_EQ(ProgressLine("Clone Out and verify", {"a", "b"}, {58, 29}, 58, -1),
-            "Clone Out and verify 2 radios [###############.....] 58,29/58");
-  EXPECT_LE(ProgressLine("Clone Out", std::vector<std::string>(40, "/dev/ttyUSB10"),
-                         std::vector<int>(40, 10), 29, 1)
-                .size(),
-            79u);
+  EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {{State::kRunning, 12}}, 29, 2.2, 40),
+            "[########............] 12/29, 3 s left");
+  EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {{State::kWaiting, 0}}, 29, -1, 20),
+            "0/29");
+
+  // 32 radios: 3 waiting, 26 running (the slowest at block 40), 2 done, 1 failed.
+  std::vector<RadioProgress> fleet(32, {State::kRunning, 70});
+  for (int i : {0, 1, 2}) fleet[static_cast<size_t>(i)] = {State::kWaiting, 0};
+  fleet[10] = {State::kRunning, 40};
+  fleet[20] = fleet[21] = {State::kDone, 87};
+  fleet[30] = {State::kFailed, 12};
+  const std::vector<std::string> devices(32, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART-if00");
+  const std::string title = "Backup, Clone Out and verify";
+  struct Case {
+    int columns;
+    std::string line;
+  } cases[] = {
+      {200, title + " 32 radios: 3 waiting, 26 running, 2 done, 1 failed; slowest 0/87, 91 s left"},
+      {80, "32 radios: 3 waiting, 26 running, 2 done, 1 failed; slowest 0/87, 91 s left"},
+      {70, "3 waiting, 26 running, 2 done, 1 failed; slowest 0/87, 91 s left"},
+      {40, "3w 26r 2d 1f 0/87 91 s left"},
+      {20, "3w 26r 2d 1f"},
+      {8, "3w 26r "},
+  };
+  for (const Case& c : cases) {
+    // The waiting radios are the slowest; 3 s since the start with 1 of 87 blocks each.
+    const std::string line = ProgressLine(title, devices, fleet, 87, 90.5, c.columns);
+    EXPECT_EQ(line, c.line) << c.columns;
+    EXPECT_LT(line.size(), static_cast<size_t>(c.columns));
+  }
 }
 
 // Transfers against radio_sim on pseudo-terminals, at full speed.

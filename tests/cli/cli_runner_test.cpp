@@ -1,6 +1,8 @@
 #include "cli/cli_runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -556,6 +558,51 @@ TEST_F(CliRunnerTest, DiffListsTheCellsAndBytesThatDiffer) {
   const CliRun missing = Run({"--diff", boat, dir / "none.qlx"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(Contains(missing.err, "none.qlx: File not found"));
+}
+
+TEST_F(CliRunnerTest, MessagesSayWhatAFileIsAndEscapeItsName) {
+  dir.MakeDir("folder.qlx");
+  ASSERT_EQ(mkfifo((dir / "fifo.qlx").c_str(), 0600), 0);
+  const std::string escape = "\x1b[2J\x1b]0;owned\a.qlx";
+  dir.Write(escape, "not a clone data file");
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"--check", dir / "folder.qlx"}, dir / "folder.qlx" + ": is a directory"},
+      {{"--show", dir / "fifo.qlx"}, dir / "fifo.qlx" + ": is not a regular file"},
+      {{"--check", "/dev/null"}, "/dev/null: is not a regular file"},
+      {{"--import", dir / "folder.qlx", "--into", boat}, dir / "folder.qlx" + ": is a directory"},
+      {{"--export", boat, "--csv", dir / "folder.qlx"}, dir / "folder.qlx" + ": is a directory"},
+      {{"--check", dir / escape}, "$'" + dir.path() + "/\\033[2J\\033]0;owned\\a.qlx': line 1: "},
+      {{"--check", dir / "gone\n.qlx"}, "$'" + dir.path() + "/gone\\n.qlx': File not found"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Run(c.words);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_TRUE(run.err.starts_with("sw7240: " + c.err)) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(CliRunnerTest, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsWritten) {
+  const std::string before = dir.Read("boat.qlx");
+  ASSERT_EQ(symlink((dir / "boat.qlx").c_str(), (dir / "link.csv").c_str()), 0);
+  ASSERT_EQ(link((dir / "boat.qlx").c_str(), (dir / "hard.csv").c_str()), 0);
+  for (const std::string& output : {boat, dir / "BOAT.QLX", dir / "link.csv", dir / "hard.csv"}) {
+    const CliRun run = Run({"--export", boat, "--csv", output});
+    EXPECT_EQ(run.status, 1) << output;
+    EXPECT_EQ(run.err, "sw7240: " + output + ": is the same file as " + boat +
+                           "; nothing was written\n");
+    EXPECT_EQ(dir.Read("boat.qlx"), before);
+  }
+  const CliRun import = Run({"--import", boat, "--into", boat});
+  EXPECT_EQ(import.status, 1);
+  EXPECT_TRUE(Contains(import.err, "is the same file as")) << import.err;
+  EXPECT_EQ(dir.Read("boat.qlx"), before);
+  // Another file of the same content is no reason to refuse.
+  dir.Write("copy.csv", before);
+  EXPECT_EQ(Run({"--export", boat, "--csv", dir / "copy.csv"}).status, 0);
 }
 
 TEST_F(CliRunnerTest, ExitStatusesOfEveryOutcome) {
