@@ -32,7 +32,11 @@ size_t PrintableSequence(std::string_view text, size_t i) {
   if (lead < 0x20 || lead == 0x7F) return 0;
   if (lead < 0x80) return 1;
   // Lead bytes 0xC2-0xF4 start sequences of 2, 3 or 4 bytes.
-  const size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  const size_t length = lead >= 0xF5   ? 0
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC2 ? 2
+                                       : 0;
   if (length == 0) return 0;
   static constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   unsigned code = lead & (0x7Fu >> length);

@@ -14,8 +14,8 @@
 
 #include "base/keys.h"
 #include "base/text.h"
-#include "cli/csv.h"
 #include "cli/cli_history.h"
+#include "cli/csv.h"
 #include "cli/table_cells.h"
 #include "comm/clone_transfer.h"
 #include "files/history.h"
@@ -244,13 +244,13 @@ Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
   const CloneTiming timing;
   int blocks = 0;  // blocks the radio took or sent so far
   Transfer transfer;
-  transfer.result = RunCloneTransfer(
-      state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed, timing,
-      [&](const CloneProgress& progress) {
-        // A Clone Out tells block n just before it goes: n - 1 have been taken.
-        blocks = mode == kCloneOut ? progress.block - 1 : progress.block;
-        board.Update(index, stage, progress);
-      });
+  transfer.result =
+      RunCloneTransfer(state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed,
+                       timing, [&](const CloneProgress& progress) {
+                         // A Clone Out tells block n just before it goes: n - 1 have been taken.
+                         blocks = mode == kCloneOut ? progress.block - 1 : progress.block;
+                         board.Update(index, stage, progress);
+                       });
   transfer.image = state.image;
   const int total = static_cast<int>(image.Blocks().size());
   const std::string after = " after " + BlocksText(blocks, total);
@@ -269,9 +269,8 @@ Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
     } else if (watch.bytesRead == 0) {
       transfer.reason = "no echo: nothing came back on the line";
     } else if (quietMs >= timing.frameTimeoutMs / 2) {
-      transfer.reason = blocks == 0 && mode == kCloneIn
-                            ? "no answer from the radio"
-                            : "the radio stopped answering" + after;
+      transfer.reason = blocks == 0 && mode == kCloneIn ? "no answer from the radio"
+                                                        : "the radio stopped answering" + after;
     } else {
       transfer.reason = "a frame failed its checks" + after;
     }
@@ -388,8 +387,8 @@ std::string PortFileName(const std::string& device) {
   std::string name = device.starts_with("/dev/") ? device.substr(5) : device;
   name.erase(0, name.find_first_not_of('/'));
   for (char& c : name) {
-    const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ||
-                       c == '-';
+    const bool plain =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
     if (c == '/')
       c = '-';
     else if (!plain)
@@ -427,8 +426,8 @@ bool IsDirectory(const CliSession& session, const std::string& path) {
          stat(resolved.posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int CloneIn(CliSession& session, const CliOptions& options,
-            const std::vector<std::string>& devices, Interrupts& interrupts) {
+int CloneIn(CliSession& session, const CliOptions& options, const std::vector<std::string>& devices,
+            Interrupts& interrupts) {
   const std::string& target = options.files[0];
   // Several radios go into a folder; one radio into a file, or a folder when one is named.
   const bool intoFolder = devices.size() > 1 || IsDirectory(session, target);
@@ -491,11 +490,11 @@ int CloneIn(CliSession& session, const CliOptions& options,
       (transfer.result == 1 ? stopped : failed) += 1;
       if (devices.size() == 1) {
         ReportError(session, Shown(devices[i]) + ": Clone In " +
-                                 (transfer.result == 1 ? "" : "failed: ") + transfer.reason +
-                                 "; " + Shown(path) + " was not written");
+                                 (transfer.result == 1 ? "" : "failed: ") + transfer.reason + "; " +
+                                 Shown(path) + " was not written");
       } else {
-        out << Shown(devices[i]) << ": Clone In "
-            << (transfer.result == 1 ? "" : "failed: ") << transfer.reason << "\n";
+        out << Shown(devices[i]) << ": Clone In " << (transfer.result == 1 ? "" : "failed: ")
+            << transfer.reason << "\n";
       }
       continue;
     }
@@ -504,7 +503,8 @@ int CloneIn(CliSession& session, const CliOptions& options,
       record.result = "failed";
       record.message = Shown(path) + " could not be written";
       ++failed;
-      if (devices.size() > 1) out << Shown(devices[i]) << ": Clone In done, but " << record.message << "\n";
+      if (devices.size() > 1)
+        out << Shown(devices[i]) << ": Clone In done, but " << record.message << "\n";
       continue;
     }
     record.result = "read";
@@ -512,9 +512,8 @@ int CloneIn(CliSession& session, const CliOptions& options,
     out << Shown(devices[i]) << ": Clone In done, " << Shown(path) << " written\n";
   }
   if (devices.size() > 1) {
-    out << devices.size() << " radios: " << devices.size() - failed - stopped << " read, "
-        << failed << " failed" << (stopped > 0 ? ", " + std::to_string(stopped) + " stopped" : "")
-        << "\n";
+    out << devices.size() << " radios: " << devices.size() - failed - stopped << " read, " << failed
+        << " failed" << (stopped > 0 ? ", " + std::to_string(stopped) + " stopped" : "") << "\n";
   }
   const bool reported = WriteReport(session, options, records);
   if (devices.size() > 1 && failed + stopped > 0) {
@@ -539,8 +538,9 @@ int CloneOut(CliSession& session, const CliOptions& options,
              const std::vector<std::string>& devices, Interrupts& interrupts) {
   RadioHistory history(session);
   if (options.backup && !history.Keeps()) {
-    ReportError(session, "--backup keeps the radios' memories in the radio history, and "
-                         "SW7240_STATE is empty: no history is kept");
+    ReportError(session,
+                "--backup keeps the radios' memories in the radio history, and "
+                "SW7240_STATE is empty: no history is kept");
     return 1;
   }
   if (!ReportCanBeWritten(session, options)) return 1;
@@ -672,8 +672,8 @@ int CloneOut(CliSession& session, const CliOptions& options,
       record.verify = "failed";
       record.message = "reading back: " + radio.verify->reason;
       ++failed;
-      out << shown << ": Clone Out done" << kept << "; reading back failed: "
-          << radio.verify->reason << "\n";
+      out << shown << ": Clone Out done" << kept
+          << "; reading back failed: " << radio.verify->reason << "\n";
       continue;
     }
     const std::vector<std::string> differences =
@@ -703,8 +703,8 @@ int CloneOut(CliSession& session, const CliOptions& options,
   }
   const bool reported = WriteReport(session, options, records);
   if (failed > 0) {
-    ReportError(session, fleet ? std::to_string(failed) + " of " +
-                                     std::to_string(devices.size()) + " radios failed"
+    ReportError(session, fleet ? std::to_string(failed) + " of " + std::to_string(devices.size()) +
+                                     " radios failed"
                                : Shown(devices[0]) + ": failed");
   } else if (stopped + readBacksStopped > 0) {
     ReportError(session, "stopped: " + std::to_string(written) + " of " +
@@ -721,9 +721,7 @@ std::string ProgressLine(const std::string& title, const std::vector<std::string
                          int columns) {
   const size_t width = static_cast<size_t>(std::max(columns - 1, 1));  // the last column wraps
   const std::string left =
-      secondsLeft >= 0
-          ? std::to_string(static_cast<int>(std::ceil(secondsLeft))) + " s left"
-          : "";
+      secondsLeft >= 0 ? std::to_string(static_cast<int>(std::ceil(secondsLeft))) + " s left" : "";
   std::vector<std::string> lines;  // from the fullest to the shortest
   if (radios.size() == 1) {
     const int done = radios[0].blocks;
@@ -744,12 +742,14 @@ std::string ProgressLine(const std::string& title, const std::vector<std::string
     }
     const auto n = [&counts](RadioProgress::State state) { return std::to_string(counts[state]); };
     const std::string states = n(RadioProgress::kWaiting) + " waiting, " +
-                               n(RadioProgress::kRunning) + " running, " +
-                               n(RadioProgress::kDone) + " done, " +
-                               n(RadioProgress::kFailed) + " failed";
+                               n(RadioProgress::kRunning) + " running, " + n(RadioProgress::kDone) +
+                               " done, " + n(RadioProgress::kFailed) + " failed";
+    const std::string shorter = n(RadioProgress::kWaiting) + " wait, " +
+                                n(RadioProgress::kRunning) + " run, " + n(RadioProgress::kDone) +
+                                " done, " + n(RadioProgress::kFailed) + " fail";
     const std::string brief = n(RadioProgress::kWaiting) + "w " + n(RadioProgress::kRunning) +
-                              "r " + n(RadioProgress::kDone) + "d " +
-                              n(RadioProgress::kFailed) + "f";
+                              "r " + n(RadioProgress::kDone) + "d " + n(RadioProgress::kFailed) +
+                              "f";
     std::string tail;
     std::string shortTail;
     if (slowest >= 0) {
@@ -758,8 +758,14 @@ std::string ProgressLine(const std::string& title, const std::vector<std::string
       shortTail = " " + blocks + (left.empty() ? "" : " " + left);
     }
     const std::string fleet = std::to_string(radios.size()) + " radios: ";
-    lines = {title + " " + fleet + states + tail, fleet + states + tail, states + tail,
-             brief + shortTail, brief};
+    const std::string semicolon = shortTail.empty() ? "" : ";";
+    lines = {title + " " + fleet + states + tail,
+             fleet + states + tail,
+             states + tail,
+             states + semicolon + shortTail,
+             shorter + semicolon + shortTail,
+             brief + shortTail,
+             brief};
   }
   for (const std::string& line : lines) {
     if (line.size() <= width) return line;

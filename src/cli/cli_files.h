@@ -26,8 +26,7 @@ std::string Shown(const std::string& name);
 // not a regular file" when a read found a FIFO or device (a write goes to those directly, so
 // its own error says more), else the text of the error number.
 enum class FileUse { kRead, kWrite };
-std::string FileProblem(const CliSession& session, const std::string& path, int error,
-                        FileUse use);
+std::string FileProblem(const CliSession& session, const std::string& path, int error, FileUse use);
 // Refuses, with a message, to write `output` when it is the file `other` (same device and
 // inode, however it is named), before anything is written.
 bool RefuseSameFile(CliSession& session, const std::string& other, const std::string& output);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <iostream>
 
 #include "cli/cli_runner.h"
@@ -19,7 +18,8 @@ int TerminalColumns() {
   if (const char* columns = std::getenv("COLUMNS")) {
     char* end = nullptr;
     const long value = std::strtol(columns, &end, 10);
-    if (end != columns && *end == '\0' && value > 0 && value < 10000) return static_cast<int>(value);
+    if (end != columns && *end == '\0' && value > 0 && value < 10000)
+      return static_cast<int>(value);
   }
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;

@@ -29,8 +29,10 @@ TEST(TextTest, NamesWithControlCharactersAreShownQuotedAndEscaped) {
       {"a\nb\tc\r", "$'a\\nb\\tc\\r'"},
       {"it's\x7f", "$'it\\'s\\177'"},
       {"back\\slash\x01", "$'back\\\\slash\\001'"},
-      {"csi\xc2\x9b" "2J", "$'csi\\302\\2332J'"},  // C1 control in UTF-8
-      {"latin1 \xe5", "$'latin1 \\345'"},         // not UTF-8
+      {"csi\xc2\x9b"
+       "2J",
+       "$'csi\\302\\2332J'"},              // C1 control in UTF-8
+      {"latin1 \xe5", "$'latin1 \\345'"},  // not UTF-8
       {"cut \xe2\x82", "$'cut \\342\\202'"},
       {"overlong \xc0\xaf", "$'overlong \\300\\257'"},
   };

@@ -29,8 +29,8 @@ bool Contains(const std::string& text, const std::string& part) {
 // The image with a DSC ID and an ATIS ID of ten digits, or "" for an identity that is off.
 MemoryImage WithIdentities(MemoryImage image, const std::string& dsc, const std::string& atis) {
   for (const auto& [address, digits] : {std::pair{kDscIdAddress, dsc}, {kAtisIdAddress, atis}}) {
-    image.WriteBytes(address, digits.empty() ? Bytes(kIdentityBytes, '\0')
-                                             : *IdentityBytes(digits));
+    image.WriteBytes(address,
+                     digits.empty() ? Bytes(kIdentityBytes, '\0') : *IdentityBytes(digits));
   }
   return image;
 }
@@ -57,8 +57,7 @@ TEST(CloneProgressTest, TheLineFitsTheTerminalHoweverManyRadiosRun) {
             "Clone In /dev/ttyUSB0 [########............] 12/29, 3 s left");
   EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {{State::kRunning, 12}}, 29, 2.2, 40),
             "[########............] 12/29, 3 s left");
-  EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {{State::kWaiting, 0}}, 29, -1, 20),
-            "0/29");
+  EXPECT_EQ(ProgressLine("Clone In", {"/dev/ttyUSB0"}, {{State::kWaiting, 0}}, 29, -1, 20), "0/29");
 
   // 32 radios: 3 waiting, 26 running (the slowest at block 40), 2 done, 1 failed.
   std::vector<RadioProgress> fleet(32, {State::kRunning, 70});
@@ -75,6 +74,8 @@ TEST(CloneProgressTest, TheLineFitsTheTerminalHoweverManyRadiosRun) {
       {200, title + " 32 radios: 3 waiting, 26 running, 2 done, 1 failed; slowest 0/87, 91 s left"},
       {80, "32 radios: 3 waiting, 26 running, 2 done, 1 failed; slowest 0/87, 91 s left"},
       {70, "3 waiting, 26 running, 2 done, 1 failed; slowest 0/87, 91 s left"},
+      {60, "3 waiting, 26 running, 2 done, 1 failed; 0/87 91 s left"},
+      {50, "3 wait, 26 run, 2 done, 1 fail; 0/87 91 s left"},
       {40, "3w 26r 2d 1f 0/87 91 s left"},
       {20, "3w 26r 2d 1f"},
       {8, "3w 26r "},
@@ -133,8 +134,8 @@ TEST_F(CliCloneTest, FailedOrIncompleteCloneInWritesNoFileAndSaysWhy) {
   }
   const CliRun unplugged = Run({"--clone-in", dir / "keep.qlx", "--port", dir / "no-such-tty"});
   EXPECT_EQ(unplugged.status, 1);
-  EXPECT_TRUE(Contains(unplugged.err, "Clone In failed: " + dir / "no-such-tty" +
-                                          ": No such file or directory; "))
+  EXPECT_TRUE(Contains(unplugged.err,
+                       "Clone In failed: " + dir / "no-such-tty" + ": No such file or directory; "))
       << unplugged.err;
 }
 
@@ -185,8 +186,8 @@ class CliFleetTest : public CliCloneTest {
 };
 
 TEST_F(CliFleetTest, EachRadioKeepsItsOwnIdentitiesUnlessToldOtherwise) {
-  const CliRun run = RunKeeping(Words({"--clone-out", dir / "fleet.qlx", "--verify", "--report",
-                                       dir / "report.csv"}));
+  const CliRun run = RunKeeping(
+      Words({"--clone-out", dir / "fleet.qlx", "--verify", "--report", dir / "report.csv"}));
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   EXPECT_EQ(run.out, ports[0] +
                          ": Clone Out done, verified; kept its DSC ID 2111234560, ATIS ID "
@@ -194,7 +195,8 @@ TEST_F(CliFleetTest, EachRadioKeepsItsOwnIdentitiesUnlessToldOtherwise) {
                          ports[1] +
                          ": Clone Out done, verified; kept its DSC ID 2119876540, ATIS ID "
                          "9219876540\n" +
-                         ports[2] + ": Clone Out done, verified; kept its DSC ID OFF, ATIS ID OFF\n" +
+                         ports[2] +
+                         ": Clone Out done, verified; kept its DSC ID OFF, ATIS ID OFF\n" +
                          "3 radios: 3 written, 3 verified, 0 failed\n");
   for (size_t i = 0; i < ports.size(); ++i) {
     EXPECT_EQ(Stored(i).Raw(),
@@ -218,23 +220,22 @@ TEST_F(CliFleetTest, EachRadioKeepsItsOwnIdentitiesUnlessToldOtherwise) {
     row.erase("Backup");
     const std::string& dsc = kIdentities[i].first;
     const std::string& atis = kIdentities[i].second;
-    const std::map<std::string, std::string> expected = {
-        {"Port", ports[i]},
-        {"Direction", "clone-out"},
-        {"Result", "written"},
-        {"DSC ID", dsc.empty() ? "OFF" : dsc},
-        {"ATIS ID", atis.empty() ? "OFF" : atis},
-        {"Verify", "verified"},
-        {"File", dir / "fleet.qlx"},
-        {"Message", ""}};
+    const std::map<std::string, std::string> expected = {{"Port", ports[i]},
+                                                         {"Direction", "clone-out"},
+                                                         {"Result", "written"},
+                                                         {"DSC ID", dsc.empty() ? "OFF" : dsc},
+                                                         {"ATIS ID", atis.empty() ? "OFF" : atis},
+                                                         {"Verify", "verified"},
+                                                         {"File", dir / "fleet.qlx"},
+                                                         {"Message", ""}};
     EXPECT_EQ(row, expected);
   }
 
   // On purpose: the file's identities into every radio.
   const CliRun same = RunKeeping(Words({"--clone-out", dir / "fleet.qlx", "--same-identity"}));
   ASSERT_EQ(same.status, 0) << same.err;
-  EXPECT_EQ(same.out, ports[0] + ": Clone Out done\n" + ports[1] + ": Clone Out done\n" +
-                          ports[2] + ": Clone Out done\n3 radios: 3 written, 0 failed\n");
+  EXPECT_EQ(same.out, ports[0] + ": Clone Out done\n" + ports[1] + ": Clone Out done\n" + ports[2] +
+                          ": Clone Out done\n3 radios: 3 written, 0 failed\n");
   for (size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(Stored(i).Raw(), file.Raw()) << ports[i];
 
   // Each radio: read first, written, read back; then read first and written again.
@@ -258,8 +259,7 @@ TEST_F(CliFleetTest, OneRadioGetsTheFileAsItIsOrKeepsItsIdentitiesWhenAsked) {
 }
 
 TEST_F(CliFleetTest, BackupKeepsTheRadiosMemoryBeforeItIsWrittenOrLeavesTheRadioAlone) {
-  const CliRun run =
-      RunKeeping({"--clone-out", dir / "fleet.qlx", "--port", ports[0], "--backup"});
+  const CliRun run = RunKeeping({"--clone-out", dir / "fleet.qlx", "--port", ports[0], "--backup"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<KeptCopy> copies = history.List();
   ASSERT_EQ(copies.size(), 2u);
@@ -270,8 +270,8 @@ TEST_F(CliFleetTest, BackupKeepsTheRadiosMemoryBeforeItIsWrittenOrLeavesTheRadio
   EXPECT_EQ(Stored(0).Raw(), file.Raw());
 
   // No history at all: refused before any radio is touched.
-  StateFolder off([](const char* name) { return std::string(name) == "SW7240_STATE" ? "" : nullptr; },
-                  clock);
+  StateFolder off(
+      [](const char* name) { return std::string(name) == "SW7240_STATE" ? "" : nullptr; }, clock);
   Platform platform = MakePlatform();
   platform.stateFolder = &off;
   const CliRun refused =
@@ -305,8 +305,7 @@ TEST_F(CliFleetTest, ARadioThatCannotBeReadFirstIsNotWrittenAndTheOthersAre) {
   const CliRun run = Run(Words({"--clone-out", dir / "fleet.qlx", "--report", dir / "r.csv"}));
   EXPECT_EQ(run.status, 1);
   const std::string expected =
-      ports[0] + ": Clone Out done; kept its DSC ID 2111234560, ATIS ID 9211123456\n" +
-      ports[1] +
+      ports[0] + ": Clone Out done; kept its DSC ID 2111234560, ATIS ID 9211123456\n" + ports[1] +
       ": not written: reading the radio first: a frame failed its checks after block 2 of 29\n" +
       ports[2] + ": Clone Out done; kept its DSC ID 2119876540, ATIS ID 9219876540\n" + ports[3] +
       ": Clone Out done; kept its DSC ID OFF, ATIS ID OFF\n" + ports[4] +
@@ -319,9 +318,9 @@ TEST_F(CliFleetTest, ARadioThatCannotBeReadFirstIsNotWrittenAndTheOthersAre) {
   ASSERT_EQ(rows.size(), 5u);
   std::vector<std::string> results;
   for (auto row : rows) results.push_back(row["Result"] + " " + row["DSC ID"]);
-  EXPECT_EQ(results, (std::vector<std::string>{"written 2111234560", "not written ",
-                                               "written 2119876540", "written OFF",
-                                               "not written "}));
+  EXPECT_EQ(results,
+            (std::vector<std::string>{"written 2111234560", "not written ", "written 2119876540",
+                                      "written OFF", "not written "}));
 }
 
 TEST_F(CliFleetTest, CloneInReadsEveryRadioIntoAFolderNamedByDscId) {
@@ -432,8 +431,7 @@ class CliSimulatedCloneTest : public CliFixture {
       if (radio == radios.end()) return SerialOpen{nullptr, 68, path + ": no such device"};
       const int n = opens.at(path)++;
       const LineScript script = n < static_cast<int>(scripts.size()) ? scripts[n] : LineScript{};
-      open.line =
-          std::make_unique<SimulatedLine>(*radio->second, fakeClock, script, sent.at(path));
+      open.line = std::make_unique<SimulatedLine>(*radio->second, fakeClock, script, sent.at(path));
       return open;
     };
     stops.descriptor = interrupt[0];
@@ -526,8 +524,8 @@ TEST_F(CliSimulatedCloneTest, CtrlCDoesNotCutACloneOutShort) {
 
 TEST_F(CliSimulatedCloneTest, CtrlCDuringAFleetVerifySaysEveryRadioWasWrittenNoneVerified) {
   constexpr int kRadios = 8;
-  std::vector<std::string> words = {"--clone-out", dir / "boat.qlx",    "--verify",
-                                    "--report",    dir / "report.csv"};
+  std::vector<std::string> words = {"--clone-out", dir / "boat.qlx", "--verify", "--report",
+                                    dir / "report.csv"};
   for (int i = 0; i < kRadios; ++i) {
     const std::string device = "/dev/sim" + std::to_string(i);
     AddRadio(device, WithIdentities(BlankImage(), "21100000" + std::to_string(10 + i), ""));
@@ -538,8 +536,9 @@ TEST_F(CliSimulatedCloneTest, CtrlCDuringAFleetVerifySaysEveryRadioWasWrittenNon
   const CliRun run = Run(words, Simulated());
   EXPECT_TRUE(interrupted);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.out, "8 radios: 8 written, 0 verified, 0 failed; reading back "
-                                "stopped on 8 radios\n"))
+  EXPECT_TRUE(Contains(run.out,
+                       "8 radios: 8 written, 0 verified, 0 failed; reading back "
+                       "stopped on 8 radios\n"))
       << run.out;
   EXPECT_EQ(run.err, "sw7240: stopped: 8 of 8 radios written, 0 verified\n");
   for (int i = 0; i < kRadios; ++i) {

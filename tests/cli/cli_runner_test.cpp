@@ -592,8 +592,8 @@ TEST_F(CliRunnerTest, AnOutputThatIsTheInputIsRefusedBeforeAnythingIsWritten) {
   for (const std::string& output : {boat, dir / "BOAT.QLX", dir / "link.csv", dir / "hard.csv"}) {
     const CliRun run = Run({"--export", boat, "--csv", output});
     EXPECT_EQ(run.status, 1) << output;
-    EXPECT_EQ(run.err, "sw7240: " + output + ": is the same file as " + boat +
-                           "; nothing was written\n");
+    EXPECT_EQ(run.err,
+              "sw7240: " + output + ": is the same file as " + boat + "; nothing was written\n");
     EXPECT_EQ(dir.Read("boat.qlx"), before);
   }
   const CliRun import = Run({"--import", boat, "--into", boat});

@@ -31,8 +31,7 @@ struct LineScript {
 
 class SimulatedLine final : public SerialLine {
  public:
-  SimulatedLine(RadioSimulator& radio, Clock& clock, const LineScript& script,
-                std::string& sentLog)
+  SimulatedLine(RadioSimulator& radio, Clock& clock, const LineScript& script, std::string& sentLog)
       : radio_(radio), clock_(clock), script_(script), waiting_(script.injected), sent_(sentLog) {}
 
   SerialIo Read(std::string& out, size_t max) override {

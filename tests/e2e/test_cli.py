@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The options of the real binary: a progress bar on a terminal and none elsewhere, Ctrl+C
-ending a Clone In with no file written, and the exit statuses."""
+ending a Clone In with no file written, the exit statuses; a fleet of simulated radios, each
+with identities of its own, programmed and read side by side, its report, its progress line
+within the terminal's width, and Ctrl+C during its read-backs."""
 import argparse
+import csv
 import os
 import signal
 import subprocess
@@ -30,10 +33,147 @@ def check(condition, what):
         failures.append(what)
 
 
-def start_simulator(*extra):
+def start_simulator(*extra, log=None):
     sim = subprocess.Popen([simulator, *extra], stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, text=True)
+                           stderr=open(log, "w") if log else subprocess.DEVNULL, text=True)
     return sim, sim.stdout.readline().strip()
+
+
+def clone_file(path, seed, dsc=None, atis=None):
+    """A clone data file of a pattern, with the DSC ID and ATIS ID given (ten digits) or off."""
+    image = bytearray((a * 7 + seed) % 256 for a in range(464))
+    for address, digits in ((0x000, dsc), (0x010, atis)):
+        identity = [int(digits[i:i + 2]) for i in range(0, 10, 2)] if digits else [0] * 5
+        identity.append((255 - sum(identity)) % 256 if digits else 0)
+        image[address:address + 6] = bytes(identity)
+    with open(path, "w", newline="") as f:
+        f.write("14280001\r\n")
+        for block in range(29):
+            f.write("%04X10%s\r\n" % (block * 16, image[block * 16:block * 16 + 16].hex().upper()))
+    return bytes(image)
+
+
+def image_of(path):
+    with open(path, newline="") as f:
+        return bytes.fromhex("".join(line[6:].strip() for line in f.readlines()[1:]))
+
+
+def with_identities(image, radio):
+    """The file's image with the radio's identity bytes."""
+    return radio[0:6] + image[6:16] + radio[16:22] + image[22:]
+
+
+def fleet(work):
+    """Three radios with identities of their own (the last one's off) and the file of another
+    vessel: each keeps its own identities, unless --same-identity; the report; a fleet Clone In
+    into a folder; Ctrl+C during the read-backs at line speed."""
+    boat = os.path.join(work, "fleet.qlx")
+    image = clone_file(boat, 1, "2440000010", "9244000001")
+    identities = [("2111234560", "9211123456"), ("2119876540", None), (None, None)]
+    radios, sims, ports, logs = [], [], [], []
+    env = dict(os.environ, SW7240_STATE=os.path.join(work, "state"))
+    try:
+        for i, (dsc, atis) in enumerate(identities):
+            memory = os.path.join(work, "radio%d.qlx" % i)
+            radios.append(clone_file(memory, 50 + i, dsc, atis))
+            logs.append(os.path.join(work, "radio%d.log" % i))
+            sim, device = start_simulator("--speed", "0", "--load", memory, "--save",
+                                          os.path.join(work, "stored%d.qlx" % i), log=logs[-1])
+            sims.append(sim)
+            ports.append(device)
+        words = [w for p in ports for w in ("--port", p)]
+        report = os.path.join(work, "fleet.csv")
+        run = subprocess.run([program, "--clone-out", boat, *words, "--verify", "--report", report],
+                             capture_output=True, text=True, timeout=60, env=env)
+        check(run.returncode == 0, "fleet: status %d, %r" % (run.returncode, run.stderr))
+        check(run.stdout.endswith("3 radios: 3 written, 3 verified, 0 failed\n"),
+              "fleet: %r" % run.stdout)
+        for i, radio in enumerate(radios):
+            stored = image_of(os.path.join(work, "stored%d.qlx" % i))
+            check(stored == with_identities(image, radio),
+                  "fleet: radio %d does not hold the file with its own identities" % i)
+        with open(report, newline="") as f:
+            rows = list(csv.DictReader(f))
+        check([(r["Port"], r["Result"], r["DSC ID"], r["ATIS ID"], r["Verify"]) for r in rows] == [
+            (ports[0], "written", "2111234560", "9211123456", "verified"),
+            (ports[1], "written", "2119876540", "OFF", "verified"),
+            (ports[2], "written", "OFF", "OFF", "verified")], "fleet: report rows %r" % rows)
+        check(all(image_of(r["Backup"]) == radios[i] for i, r in enumerate(rows)),
+              "fleet: the backups are not the radios' memories")
+
+        same = subprocess.run([program, "--clone-out", boat, *words, "--same-identity"],
+                              capture_output=True, text=True, timeout=60, env=env)
+        check(same.returncode == 0, "same identity: %r" % same.stderr)
+        check(all(image_of(os.path.join(work, "stored%d.qlx" % i)) == image for i in range(3)),
+              "same identity: a radio does not hold the file's identities")
+
+        folder = os.path.join(work, "read")
+        os.mkdir(folder)
+        read = subprocess.run([program, "--clone-in", folder, *words], capture_output=True,
+                              text=True, timeout=60, env=env)
+        check(read.returncode == 0, "fleet clone in: %r" % read.stderr)
+        # Every radio now has the file's DSC ID: each file is named by it and its port.
+        names = ["2440000010-%s.qlx" % p[len("/dev/"):].replace("/", "-") for p in ports]
+        check(sorted(os.listdir(folder)) == sorted(names), "fleet clone in: files %r, not %r" % (
+            sorted(os.listdir(folder)), names))
+    finally:
+        for sim in sims:
+            stop(sim)
+
+    # At line speed: Ctrl+C once every radio is written stops the read-backs only.
+    sims, ports = [], []
+    try:
+        for i in range(3):
+            sim, device = start_simulator("--load", os.path.join(work, "radio%d.qlx" % i),
+                                          log=logs[i])
+            sims.append(sim)
+            ports.append(device)
+        run = subprocess.Popen([program, "--clone-out", boat, "--verify",
+                                *[w for p in ports for w in ("--port", p)]],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        end = time.monotonic() + 30
+        while time.monotonic() < end and not all(
+                "Clone Out stored" in open(log).read() for log in logs):
+            time.sleep(0.05)
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=30)
+        check(run.returncode == 1, "Ctrl+C in the read-backs: status %s" % run.returncode)
+        check(out.endswith("3 radios: 3 written, 0 verified, 0 failed; reading back stopped on "
+                           "3 radios\n"), "Ctrl+C in the read-backs: %r" % out)
+        check(err.endswith("sw7240: stopped: 3 of 3 radios written, 0 verified\n"),
+              "Ctrl+C in the read-backs: %r" % err)
+    finally:
+        for sim in sims:
+            stop(sim)
+
+
+def fleet_progress(work):
+    """32 radios on a terminal of 80 columns, then of COLUMNS=50: every progress line fits."""
+    sims, ports = [], []
+    try:
+        for i in range(32):
+            sim, device = start_simulator("--speed", "38400",
+                                          "--load", os.path.join(work, "radio%d.qlx" % (i % 3)))
+            sims.append(sim)
+            ports.append(device)
+        words = [w for p in ports for w in ("--port", p)]
+        for columns, env in ((80, {}), (50, {"COLUMNS": "50"})):
+            child = pexpect.spawn(program, ["--clone-out", os.path.join(work, "fleet.qlx"), *words],
+                                  encoding="utf-8", timeout=60, dimensions=(25, 80),
+                                  env=dict(os.environ, SW7240_STATE="", **env))
+            child.expect(pexpect.EOF)
+            child.close()
+            shown = child.before.replace("\x1b[K", "").replace("\r\n", "\n")
+            lines = [part for line in shown.split("\n") for part in line.split("\r")]
+            progress = [line for line in lines if " run" in line or "r " in line[:8]]
+            check(child.exitstatus == 0, "32 radios: status %s" % child.exitstatus)
+            check(progress and all(len(line) < columns for line in progress),
+                  "32 radios at %d columns: %r" % (columns, max(progress or [""], key=len)))
+            check(any("s left" in line for line in progress),
+                  "32 radios at %d columns: no time left in %r" % (columns, progress[-3:]))
+    finally:
+        for sim in sims:
+            stop(sim)
 
 
 def stop(process):
@@ -88,6 +228,20 @@ with tempfile.TemporaryDirectory() as work:
         check(again.returncode == 0, "after Ctrl+C the port works: %r" % again.stderr)
     finally:
         stop(sim)
+
+    fleet(work)
+    fleet_progress(work)
+
+    # A name with control characters reaches the terminal escaped.
+    hostile = os.path.join(work, "\x1b[2J\x1b]0;owned\x07.qlx")
+    run = subprocess.run([program, "--check", hostile], capture_output=True, text=True)
+    check(run.returncode == 1 and "\x1b" not in run.stderr and "$'" in run.stderr,
+          "control characters in a name: %r" % run.stderr)
+    before = open(radio, "rb").read()
+    same = subprocess.run([program, "--export", radio, "--csv", radio], capture_output=True,
+                          text=True)
+    check(same.returncode == 1 and "is the same file as" in same.stderr
+          and open(radio, "rb").read() == before, "export into its own input: %r" % same.stderr)
 
     for words, status, stream, text in (
             (["--help"], 0, "out", "--clone-out FILE.QLX"),

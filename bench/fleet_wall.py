@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The wall time of a fleet Clone Out over that of one radio, whole processes side by side.
+
+A fleet reads every radio into the radio history first and then writes it, all radios at
+once, so it takes about two line times however many radios there are; one radio without
+--backup takes one. The radio simulators run at 4800 baud, each with its own memory.
+
+    python3 bench/fleet_wall.py --build-dir build [--radios 8] [--rounds 3]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--build-dir", required=True)
+parser.add_argument("--radios", type=int, default=8)
+parser.add_argument("--rounds", type=int, default=3)
+args = parser.parse_args()
+build = os.path.abspath(args.build_dir)
+program = os.path.join(build, "sw7240")
+simulator = os.path.join(build, "radio_sim")
+
+
+def clone_file(seed):
+    lines = ["14280001"]
+    for block in range(29):
+        data = bytes((a * 13 + seed) & 0xFF for a in range(block * 16, block * 16 + 16))
+        lines.append("%04X10%s" % (block * 16, data.hex().upper()))
+    return "\r\n".join(lines) + "\r\n"
+
+
+def timed(words, env):
+    start = time.perf_counter()
+    run = subprocess.run([program, *words], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, env=env, timeout=120)
+    seconds = time.perf_counter() - start
+    if run.returncode != 0:
+        sys.exit("%s failed: %s" % (" ".join(words), run.stderr))
+    return seconds
+
+
+with tempfile.TemporaryDirectory() as work:
+    boat = os.path.join(work, "boat.qlx")
+    with open(boat, "w", newline="") as f:
+        f.write(clone_file(1))
+    sims = []
+    try:
+        for i in range(args.radios):
+            memory = os.path.join(work, "radio%d.qlx" % i)
+            with open(memory, "w", newline="") as f:
+                f.write(clone_file(100 + i))
+            sims.append(subprocess.Popen([simulator, "--load", memory], text=True,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL))
+        ports = [sim.stdout.readline().strip() for sim in sims]
+        env = dict(os.environ, SW7240_STATE=os.path.join(work, "state"))
+        fleet = ["--clone-out", boat] + [w for p in ports for w in ("--port", p)]
+        cases = [
+            ("one radio", ["--clone-out", boat, "--port", ports[0]]),
+            ("one radio, --backup", ["--clone-out", boat, "--port", ports[0], "--backup"]),
+            ("%d radios" % args.radios, fleet),
+        ]
+        times = {name: [] for name, _ in cases}
+        for _ in range(args.rounds):
+            for name, words in cases:
+                times[name].append(timed(words, env))
+                time.sleep(1.2)  # the simulator gives up an exclusive mode left behind
+    finally:
+        for sim in sims:
+            sim.terminate()
+            sim.wait(timeout=5)
+
+single = statistics.median(times["one radio"])
+print("%-22s %8s %8s" % ("whole process", "median s", "/ one"))
+for name, _ in cases:
+    median = statistics.median(times[name])
+    print("%-22s %8.2f %8.2f" % (name, median, median / single))
