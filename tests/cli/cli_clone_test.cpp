@@ -105,6 +105,13 @@ TEST_F(CliCloneTest, CloneInWritesTheRadiosMemory) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, radio.device() + ": Clone In done, " + dir / "in.qlx" + " written\n");
   EXPECT_EQ(dir.Read("in.qlx"), CloneText(memory));
+
+  // A folder takes the radio's file under its DSC ID, or its port's name when that is off.
+  const std::string folder = dir.MakeDir("radios");
+  const std::string name = "pts-" + radio.device().substr(std::string("/dev/pts/").size());
+  const CliRun into = Run({"--clone-in", folder, "--port", radio.device()});
+  ASSERT_EQ(into.status, 0) << into.err;
+  EXPECT_EQ(dir.Read("radios/" + name + ".qlx"), CloneText(memory));
 }
 
 TEST_F(CliCloneTest, FailedOrIncompleteCloneInWritesNoFileAndSaysWhy) {
