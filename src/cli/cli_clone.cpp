@@ -33,17 +33,21 @@ namespace {
 
 constexpr int kBarWidth = 20;
 
-// The user's request to stop, shared by the transfers of one run: sticky once seen.
+// The user's request to stop, shared by the transfers of one run: sticky once seen. One
+// thread at a time looks, so that none waits in a read for what another took, or misses
+// what another took and has not marked yet.
 class Interrupts {
  public:
   explicit Interrupts(int fd) : fd_(fd) {}
   int Descriptor() const { return fd_; }
   bool Poll() {
+    std::lock_guard lock(mutex_);
+    // Everything waiting is taken, or a second Ctrl+C would wake every wait of a transfer.
     pollfd waiting{fd_, POLLIN, 0};
     while (fd_ >= 0 && poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0) {
+      seen_ = true;
       char buffer[256];
       if (read(fd_, buffer, sizeof buffer) <= 0) break;
-      seen_ = true;
     }
     return seen_;
   }
@@ -52,6 +56,7 @@ class Interrupts {
 
  private:
   int fd_;
+  std::mutex mutex_;
   std::atomic<bool> seen_{false};
   std::atomic<bool> noticed_{false};
 };

@@ -1,5 +1,6 @@
 #include "cli/cli_clone.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -416,7 +417,7 @@ class SharedFakeClock final : public Clock {
 class CliSimulatedCloneTest : public CliFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(pipe(interrupt), 0);
+    ASSERT_EQ(pipe2(interrupt, O_NONBLOCK), 0);  // as the real signal descriptor
     dir.Write("boat.qlx", CloneText(NoiseImage(5)));
   }
   void TearDown() override {
