@@ -21,7 +21,7 @@ args = parser.parse_args()
 completion = os.path.join(os.path.abspath(args.build_dir), "completion", "sw7240")
 
 help_text = subprocess.run([args.binary, "--help"], capture_output=True, text=True).stdout
-options = sorted({w.rstrip(".,") for w in help_text.split() if re.match(r"--[a-z]", w)})
+options = sorted({w.rstrip(".,]") for w in help_text.split() if re.match(r"--[a-z]", w)})
 screens = re.search(r"\nScreens[^\n]*\n +([^\n]+)", help_text).group(1).split(", ")
 
 checks = Checks()
