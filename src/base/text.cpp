@@ -53,25 +53,22 @@ size_t PrintableSequence(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string ShownName(std::string_view name) {
-  bool plain = true;
-  for (size_t i = 0; i < name.size() && plain;) {
-    const size_t n = PrintableSequence(name, i);
-    plain = n > 0;
-    i += n;
-  }
-  if (plain) return std::string(name);
-  std::string shown = "$'";
-  for (size_t i = 0; i < name.size();) {
-    const size_t n = PrintableSequence(name, i);
+namespace {
+
+// The text with every control character and every byte that is not UTF-8 written as a
+// backslash escape (\n, \033, ...); with quoting, backslashes and single quotes too.
+std::string Escaped(std::string_view text, bool quoting) {
+  std::string shown;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = PrintableSequence(text, i);
     if (n > 0) {
-      const char c = name[i];
-      if (c == '\\' || c == '\'') shown += '\\';
-      shown.append(name.substr(i, n));
+      const char c = text[i];
+      if (quoting && (c == '\\' || c == '\'')) shown += '\\';
+      shown.append(text.substr(i, n));
       i += n;
       continue;
     }
-    const unsigned char b = static_cast<unsigned char>(name[i++]);
+    const unsigned char b = static_cast<unsigned char>(text[i++]);
     static constexpr std::string_view kLetters = "abtnvfr";  // 7 to 13
     if (b >= 7 && b <= 13) {
       shown += '\\';
@@ -83,7 +80,27 @@ std::string ShownName(std::string_view name) {
     shown += static_cast<char>('0' + ((b >> 3) & 7));
     shown += static_cast<char>('0' + (b & 7));
   }
-  return shown + "'";
+  return shown;
+}
+
+bool AllPrintable(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = PrintableSequence(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ShownName(std::string_view name) {
+  if (AllPrintable(name)) return std::string(name);
+  return "$'" + Escaped(name, true) + "'";
+}
+
+std::string ControlsEscaped(std::string_view text) {
+  return AllPrintable(text) ? std::string(text) : Escaped(text, false);
 }
 
 std::string RightAligned(std::string_view text, int width) {

@@ -22,5 +22,8 @@ std::string RightAligned(std::string_view text, int width);
 // (C0, DEL, C1) or bytes that are not UTF-8; then quoted as $'...' with those bytes escaped,
 // as ls does, so that no name can move the cursor or clear the user's screen.
 std::string ShownName(std::string_view name);
+// A message line as it may reach a terminal: control characters and bytes that are not UTF-8
+// (from a file's cells, a command-line word) written as backslash escapes, the rest as it is.
+std::string ControlsEscaped(std::string_view text);
 
 }  // namespace sw7240

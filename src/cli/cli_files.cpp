@@ -38,7 +38,7 @@ CliSession::CliSession(const Platform& p, CliStreams& s) : platform(p), streams(
 }
 
 void ReportError(CliSession& session, const std::string& message) {
-  session.streams.err << "sw7240: " << message << "\n";
+  session.streams.err << "sw7240: " << ControlsEscaped(message) << "\n";
 }
 
 std::string ErrorMessage(const CliSession& session, int number) {

@@ -1,6 +1,7 @@
 #include "cli/cli_runner.h"
 
 #include "base/cp437.h"
+#include "base/text.h"
 #include "cli/cli_clone.h"
 #include "cli/cli_files.h"
 #include "cli/cli_history.h"
@@ -90,7 +91,7 @@ int Import(CliSession& session, const CliOptions& options) {
                                   : ImportCsv(session.state, bytes);
   if (!result.errors.empty()) {
     for (const std::string& error : result.errors) {
-      session.streams.err << "sw7240: " << Shown(path) << ": " << error << "\n";
+      session.streams.err << "sw7240: " << Shown(path) << ": " << ControlsEscaped(error) << "\n";
     }
     session.streams.err << "sw7240: " << Shown(options.intoPath) << " is unchanged\n";
     return 1;
@@ -122,7 +123,7 @@ int RunCliOptions(const std::vector<std::string>& words, const Platform& platfor
                   CliStreams& streams) {
   const CliParse parse = ParseCliOptions(words);
   if (!parse.usageError.empty()) {
-    streams.err << "sw7240: " << parse.usageError << "\n"
+    streams.err << "sw7240: " << ControlsEscaped(parse.usageError) << "\n"
                 << UsageText(parse.hasAction ? std::optional(parse.options.action) : std::nullopt)
                 << "Try 'sw7240 --help' for more information.\n";
     return 2;

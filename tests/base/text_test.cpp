@@ -39,5 +39,14 @@ TEST(TextTest, NamesWithControlCharactersAreShownQuotedAndEscaped) {
   for (const Case& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.shown;
 }
 
+TEST(TextTest, MessagesReachTheTerminalWithoutControlCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"line 3: \"156.025\" is it's own", "line 3: \"156.025\" is it's own"},  // as it is
+      {"the file holds \"\x1b[2J\"", "the file holds \"\\033[2J\""},
+      {"a\nb \xc2\x9b b\xc3\xa5t \xe5", "a\\nb \\302\\233 b\xc3\xa5t \\345"},
+  };
+  for (const auto& [message, shown] : cases) EXPECT_EQ(ControlsEscaped(message), shown) << shown;
+}
+
 }  // namespace
 }  // namespace sw7240
