@@ -1,6 +1,6 @@
 # Set-up for users and CI: installs the Debian packages that are missing, builds, runs.
 # One line per purpose; add a package to the line it serves, or a line of its own.
-PACKAGES := cmake g++ clang make ninja-build pkg-config
+PACKAGES := cmake g++ clang make ninja-build pkg-config dpkg-dev
 PACKAGES += libncurses-dev libcups2-dev
 PACKAGES += libgtest-dev libgmock-dev libbenchmark-dev
 PACKAGES += cups-daemon python3 python3-pexpect tmux groff-base acl attr
@@ -48,20 +48,25 @@ check: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-check --output-on-failure -j $(CTEST_JOBS)
 
-# The optimised gcc build and clang, warnings as errors, each running the in-process tests
-# (the end-to-end scripts run once, in check): only the test binary and what it starts are built.
-CHECK_BUILDS := gcc:Release clang:Debug
+# Debian's build flags (hardening, _FORTIFY_SOURCE) as CMake options; CMake reads no CPPFLAGS,
+# so the preprocessor flags join the compiler's, as debhelper does.
+DEBIAN_FLAGS = -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 
+# The optimised gcc build with Debian's flags, as a packager builds, and clang; warnings as
+# errors, each running the in-process tests (the end-to-end scripts run once, in check). Only
+# the test binary and what it starts are built.
 .PHONY: check-builds
 check-builds: deps
-	@set -e; for b in $(CHECK_BUILDS); do \
-	  compiler=$${b%%:*}; type=$${b#*:}; dir=build-$$compiler-$$(echo $$type | tr A-Z a-z); \
-	  if [ $$compiler = gcc ]; then cc=gcc; cxx=g++; else cc=clang; cxx=clang++; fi; \
-	  echo "== $$compiler $$type in $$dir"; \
-	  CC=$$cc CXX=$$cxx cmake -S . -B $$dir -G Ninja -DCMAKE_BUILD_TYPE=$$type -DSW7240_WERROR=ON; \
-	  cmake --build $$dir -j $(JOBS) --target sw7240_tests; \
-	  $$dir/tests/sw7240_tests --gtest_brief=1; \
-	done
+	CC=gcc CXX=g++ cmake -S . -B build-gcc-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DSW7240_WERROR=ON $(DEBIAN_FLAGS)
+	cmake --build build-gcc-release -j $(JOBS) --target sw7240_tests
+	build-gcc-release/tests/sw7240_tests --gtest_brief=1
+	CC=clang CXX=clang++ cmake -S . -B build-clang-debug -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DSW7240_WERROR=ON
+	cmake --build build-clang-debug -j $(JOBS) --target sw7240_tests
+	build-clang-debug/tests/sw7240_tests --gtest_brief=1
 
 test: check
 
@@ -135,17 +140,13 @@ install-files:
 
 # The Debian package, built with Debian's hardening flags and checked by lintian; its library
 # dependencies come from dpkg-shlibdeps. tests/package/install_test.sh tries it on a clean system.
-DEB_PACKAGES := dpkg-dev lintian
+DEB_PACKAGES := lintian
 
 .PHONY: deb
 deb:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(DEB_PACKAGES)"
-	@# CMake reads no CPPFLAGS: the preprocessor flags (_FORTIFY_SOURCE) join the compiler's.
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DSW7240_TESTS=OFF \
-	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DSW7240_TESTS=OFF $(DEBIAN_FLAGS)
 	cmake --build build-deb -j $(JOBS)
 	rm -f build-deb/sw7240_*.deb
 	cd build-deb && cpack -G DEB

@@ -199,9 +199,11 @@ void CopyExtendedAttributes(const std::string& from, int to) {
 }
 
 // Gives the new file the old one's owner and group: as root always; otherwise what the
-// system allows (the group, when the process is one of its members).
-void CopyOwner(const struct stat& old, int to) {
-  if (fchown(to, old.st_uid, old.st_gid) != 0) (void)fchown(to, static_cast<uid_t>(-1), old.st_gid);
+// system allows (the group, when the process is one of its members). False when the new file
+// keeps the process's own owner and group; the save goes on either way.
+bool CopyOwner(const struct stat& old, int to) {
+  return fchown(to, old.st_uid, old.st_gid) == 0 ||
+         fchown(to, static_cast<uid_t>(-1), old.st_gid) == 0;
 }
 
 // Writes a whole file directly (nul, devices): 0 or errno.
