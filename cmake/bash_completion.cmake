@@ -7,8 +7,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
 endif()
 
-# "  --show FILE.QLX      explanation": the option and the upper-case words after it.
-string(REGEX MATCHALL "\n  --[a-z-]+( [A-Z][A-Z0-9.]*)*" entries "${help}")
+# "  --show FILE.QLX      explanation": the option and the words after it, up to two blanks.
+string(REGEX MATCHALL "\n  --[a-z-]+( [^ \n]+)*" entries "${help}")
 set(SW7240_TAKES "")
 foreach(entry IN LISTS entries)
   string(STRIP "${entry}" entry)
@@ -20,10 +20,11 @@ if(SW7240_TAKES STREQUAL "")
   message(FATAL_ERROR "no options found in the output of ${PROGRAM} --help")
 endif()
 
-# The actions open the usage lines ("sw7240 --show ...", "--help | --version"); the other options
-# are modifiers, which take their value from the very next word.
-string(REGEX MATCHALL "(sw7240|\\|) --[a-z-]+" actions "${help}")
-string(REGEX REPLACE "(sw7240|\\|) " "" actions "${actions}")
+# The actions open the usage lines ("sw7240 --show ...", "sw7240 --help | --version"); the other
+# options are modifiers, which take their value from the very next word.
+string(REGEX MATCHALL "sw7240 --[a-z-]+( \\| --[a-z-]+)*" actions "${help}")
+string(REPLACE "sw7240 " "" actions "${actions}")
+string(REPLACE " | " ";" actions "${actions}")
 set(modifiers "")
 foreach(entry IN LISTS entries)
   string(REGEX MATCH "--[a-z-]+" name "${entry}")

@@ -41,7 +41,7 @@ def complete(folder, *words):
 
 
 with tempfile.TemporaryDirectory() as folder:
-    for name in ("boat.qlx", "RADIO.QLX", "plan.csv", "notes.txt"):
+    for name in ("boat.qlx", "RADIO.QLX", "plan.csv", "notes.txt", "Plan.xlsx"):
         open(os.path.join(folder, name), "w").close()
     os.mkdir(os.path.join(folder, "sub"))
     clone_files = ["RADIO.QLX", "boat.qlx", "sub"]
@@ -59,12 +59,17 @@ with tempfile.TemporaryDirectory() as folder:
         (["--screen", "wx", "--show", ""], clone_files),
         (["--show", "--screen", "wx", ""], clone_files),
         (["--show", "boat.qlx", ""], []),
-        (["--import", ""], csv_files),
+        (["--import", ""], ["Plan.xlsx", "plan.csv", "sub"]),
+        (["--export", "boat.qlx", "--xlsx", ""], ["Plan.xlsx", "sub"]),
+        (["--export", "boat.qlx", "--separator", "s"], ["semicolon"]),
+        (["--clone-out", "--keep-identity", ""], clone_files),
+        (["--clone-out", "boat.qlx", "--same-identity", "--report", ""], csv_files),
         (["--import", "plan.csv", "--into", ""], clone_files),
         (["--export", "boat.qlx", "--csv", ""], csv_files),
         (["--diff", "boat.qlx", ""], clone_files),
         (["--diff", "boat.qlx", "RADIO.QLX", ""], []),
         (["--clone-out", "boat.qlx", "--verify", "--port", "n"], ["notes.txt"]),
+        (["--clone-out", "boat.qlx", "--port", "p"], ["plan.csv"]),
         ([""], clone_files),
         (["/U"], ["/UK", "/USA"]),
     ]
