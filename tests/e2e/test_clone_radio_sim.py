@@ -72,10 +72,48 @@ with tempfile.TemporaryDirectory() as work:
         rows = screen().splitlines()
         return rows[24] if len(rows) >= 25 else ""
 
+    def program_pid():
+        shell = subprocess.run(tmux + ["display-message", "-p", "#{pane_pid}"],
+                               capture_output=True, text=True).stdout.strip()
+        todo = [shell] if shell else []
+        while todo:
+            pid = todo.pop()
+            try:
+                with open("/proc/%s/comm" % pid) as f:
+                    if f.read().strip() == "sw7240":
+                        return pid
+                with open("/proc/%s/task/%s/children" % (pid, pid)) as f:
+                    todo.extend(f.read().split())
+            except OSError:
+                pass
+        return None
+
+    def waiting_for_key():
+        pid = program_pid()
+        try:
+            with open("/proc/%s/wchan" % pid) as f:
+                return "poll" in f.read()
+        except (OSError, TypeError):
+            return True
+
+    def settle(quiet=0.2, timeout=15.0):
+        # The program throws away keys typed ahead: send the next one only once it has drawn
+        # the screen and sleeps waiting for a key.
+        end = time.monotonic() + timeout
+        last, since = None, time.monotonic()
+        while time.monotonic() < end:
+            rows = screen()
+            if rows != last or not waiting_for_key():
+                last, since = rows, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+            time.sleep(0.05)
+
     def keys(*sequence):
         for k in sequence:
+            settle()
             subprocess.run(tmux + ["send-keys", k], check=True)
-            time.sleep(0.15)  # Esc alone must not merge with the next key
+            time.sleep(0.05)  # Esc alone must not merge with the next key
 
     try:
         wait_for("the first screen", lambda: "NONAME.QLX" in status())
