@@ -63,14 +63,14 @@ cp "$deb" "$root/tmp/"
 name=$(basename "$deb")
 
 echo "== apt install ./$name"
-chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "
+chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "
   cd /tmp
   apt-get update -q >/dev/null
   apt-get install -y -q -o Dpkg::Use-Pty=0 ./$name
 "
 
 echo "== what it installed"
-chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin bash -euo pipefail -c '
+chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin bash -euo pipefail -c '
   sw7240 --version
   sw7240-radio-sim --help | head -n 1
   test -f /usr/share/man/man1/sw7240.1.gz && test -f /usr/share/man/man1/sw7240-radio-sim.1.gz
@@ -88,7 +88,7 @@ chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin bash -euo pipefail -c '
 '
 
 echo "== apt remove sw7240"
-chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
   apt-get remove -y -q -o Dpkg::Use-Pty=0 sw7240
 left=()
 while read -r path; do
