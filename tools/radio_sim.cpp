@@ -35,7 +35,7 @@ namespace {
 using sw7240::Bytes;
 using sw7240::MemoryImage;
 
-constexpr const char* kUsage = R"(Usage: radio_sim [OPTION]...
+constexpr const char* kUsage = R"(Usage: %s [OPTION]...
 A simulated MR-K830 radio on a pseudo-terminal, for sw7240 without a cloning cable.
 
 It opens a pseudo-terminal and prints its device path as the first line of standard
@@ -61,6 +61,7 @@ Exit status: 0 when stopped or after a hang-up fault, 1 on an error, 2 on bad us
 )";
 
 struct Options {
+  std::string name = "radio_sim";  // as it was started: installed, it is sw7240-radio-sim
   std::string load;
   std::string save;
   int speed = 4800;
@@ -100,8 +101,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--garbage") {
       options.faults.garbageBetweenFrames = true;
     } else {
-      std::cerr << "radio_sim: bad option or missing value: " << arg
-                << "\nTry 'radio_sim --help'.\n";
+      std::cerr << options.name << ": bad option or missing value: " << arg << "\nTry '"
+                << options.name << " --help'.\n";
       return 2;
     }
   }
@@ -197,13 +198,14 @@ int Run(const Options& options) {
   MemoryImage memory = EmptyMemory();
   std::string error;
   if (!options.load.empty() && !LoadCloneFile(options.load, memory, error)) {
-    std::cerr << "radio_sim: " << error << "\n";
+    std::cerr << options.name << ": " << error << "\n";
     return 1;
   }
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
-    std::cerr << "radio_sim: cannot open a pseudo-terminal: " << std::strerror(errno) << "\n";
+    std::cerr << options.name << ": cannot open a pseudo-terminal: " << std::strerror(errno)
+              << "\n";
     return 1;
   }
   const std::string device = ptsname(master);
@@ -212,7 +214,7 @@ int Run(const Options& options) {
   const int slave = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios raw{};
   if (slave < 0 || tcgetattr(slave, &raw) != 0) {
-    std::cerr << "radio_sim: " << device << ": " << std::strerror(errno) << "\n";
+    std::cerr << options.name << ": " << device << ": " << std::strerror(errno) << "\n";
     return 1;
   }
   cfmakeraw(&raw);
@@ -239,7 +241,7 @@ int Run(const Options& options) {
   for (;;) {
     const int64_t now = NowMicros();
     if (!line.WriteDue(master, now)) {
-      std::cerr << "radio_sim: " << device << ": " << std::strerror(errno) << "\n";
+      std::cerr << options.name << ": " << device << ": " << std::strerror(errno) << "\n";
       status = 1;
       break;
     }
@@ -252,7 +254,7 @@ int Run(const Options& options) {
         usleep(10000);
       }
       usleep(200000);
-      std::cerr << "radio_sim: hung up\n";
+      std::cerr << options.name << ": hung up\n";
       break;
     }
     pollfd fds[2] = {{master, POLLIN, 0}, {signals, POLLIN, 0}};
@@ -276,16 +278,16 @@ int Run(const Options& options) {
     line.Queue(radio.Receive(std::string_view(chunk, static_cast<size_t>(n))), NowMicros());
     if (radio.ClonesSent() != sent) {
       sent = radio.ClonesSent();
-      std::cerr << "radio_sim: Clone In answered (" << sent << ")\n";
+      std::cerr << options.name << ": Clone In answered (" << sent << ")\n";
     }
     if (radio.ClonesStored() != stored) {
       stored = radio.ClonesStored();
-      std::cerr << "radio_sim: Clone Out stored (" << stored << ")\n";
+      std::cerr << options.name << ": Clone Out stored (" << stored << ")\n";
       if (!options.save.empty()) {
         if (SaveCloneFile(options.save, radio.Memory(), error)) {
-          std::cerr << "radio_sim: memory written to " << options.save << "\n";
+          std::cerr << options.name << ": memory written to " << options.save << "\n";
         } else {
-          std::cerr << "radio_sim: " << error << "\n";
+          std::cerr << options.name << ": " << error << "\n";
         }
       }
     }
@@ -300,9 +302,13 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
+  if (argc > 0 && argv[0][0] != '\0') {
+    const std::string_view started(argv[0]);
+    options.name = started.substr(started.find_last_of('/') + 1);
+  }
   switch (ParseOptions(argc, argv, options)) {
     case 1:
-      std::cout << kUsage;
+      std::printf(kUsage, options.name.c_str());
       return 0;
     case 2:
       return 2;
