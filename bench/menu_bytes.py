@@ -56,8 +56,8 @@ def start_program(name):
         os.environ.setdefault("LANG", "C.UTF-8")
         os.execv(binary, [binary])
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    # Start-up calibrates against the clock for a second or two before the first table.
-    first = read_until_quiet(fd, limit=15.0, quiet=3.0)
+    # The first table, once nothing more comes for a while.
+    first = read_until_quiet(fd, limit=15.0, quiet=1.0)
     return pid, fd, first
 
 

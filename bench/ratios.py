@@ -2,7 +2,7 @@
 """The whole program's costs as ratios to a yardstick measured in the same run, so that a
 busy or slow machine changes the figures little:
 
-- start-up beyond the calibration, over the start of the same binary that only prints its
+- start-up to the first table, over the start of the same binary that only prints its
   version (exec, dynamic linking, exit);
 - processor time while idle for 5 s, as a share of one core;
 - bytes sent for a cursor move and for a switch of table screen, over the bytes of the whole
@@ -13,7 +13,6 @@ busy or slow machine changes the figures little:
     python3 bench/ratios.py --build-dir build
 """
 import argparse
-import math
 import os
 import statistics
 import subprocess
@@ -83,10 +82,9 @@ def main():
         try:
             s = Session(binary, [], folder)
             first = s.read_until_quiet(wanted=b"NONAME.QLX")
-            title_at, ready_at = s.chunks[0][0], s.chunks[-1][0]
-            beyond = (title_at - s.started) + (ready_at - math.floor(ready_at))
-            rows.append(("start-up beyond the calibration / bare exec", beyond / bare,
-                         "%.1f ms / %.1f ms" % (beyond * 1000, bare * 1000)))
+            ready = s.chunks[-1][0] - s.started
+            rows.append(("start-up to the first table / bare exec", ready / bare,
+                         "%.1f ms / %.1f ms" % (ready * 1000, bare * 1000)))
 
             cpu_before = s.cpu_ns()
             idle = s.drain_for(args.idle_seconds)

@@ -4,9 +4,7 @@
 Starts the real binary on an 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8) and
 reports:
 
-- start-up without the calibration: from exec to the title on screen, plus from the end of
-  the calibration to the first table screen. The calibration ends when the time of day passes
-  a whole second, so its end is the last whole second before the first screen came;
+- start-up: from exec to the title on screen and to the first table screen;
 - processor time (user + system, from /proc/PID/schedstat, nanoseconds) over a few seconds
   of idle after start-up, and the bytes sent meanwhile;
 - the bytes and write() calls for one status-line update: started with a file that does not
@@ -17,7 +15,6 @@ reports:
 """
 import argparse
 import fcntl
-import math
 import os
 import pty
 import select
@@ -60,6 +57,10 @@ class Session:
                 break
             self.chunks.append((time.time(), chunk))
             data += chunk
+            # Answer the device-attributes request as a terminal does: the program waits for
+            # it after asking the terminal about its colours.
+            if b"\x1b[c" in chunk:
+                os.write(self.fd, b"\x1b[?62;22c")
         return data
 
     def drain_for(self, seconds):
@@ -105,16 +106,8 @@ def main():
         first = s.read_until_quiet(wanted=b"NONAME.QLX")
         title_at = s.chunks[0][0]
         ready_at = s.chunks[-1][0]
-        calibration_end = math.floor(ready_at)
-        before_calibration = title_at - s.started
-        after_calibration = ready_at - calibration_end
-        total = ready_at - s.started
-        print("start-up, whole:                  %7.1f ms" % (total * 1000))
-        print("  exec to the title on screen:    %7.1f ms" % (before_calibration * 1000))
-        print("  calibration end to first table: %7.1f ms" % (after_calibration * 1000))
-        print("  without the calibration:        %7.1f ms   (calibration %.0f ms)" % (
-            (before_calibration + after_calibration) * 1000,
-            (total - before_calibration - after_calibration) * 1000))
+        print("start-up, exec to the first table: %7.1f ms" % ((ready_at - s.started) * 1000))
+        print("  exec to the title on screen:     %7.1f ms" % ((title_at - s.started) * 1000))
         print("first screen:                     %7d bytes" % len(first))
 
         cpu_before = s.cpu_ns()
