@@ -121,7 +121,7 @@ TEST(StateFolderTest, NamesReadBackAndDatesAcrossTheCalendar) {
   EXPECT_EQ(CopyNamePart("/dev/ttyUSB0"), "ttyUSB0");
   EXPECT_EQ(CopyNamePart("/dev/pts/3"), "pts-3");
   EXPECT_EQ(CopyNamePart("C:\\BOATS\\MY BOAT_1.QLX"), "MY-BOAT-1.QLX");
-  EXPECT_EQ(CopyNamePart("/home/u/x\x1b[2J.QLX"), "x--2J.QLX");
+  EXPECT_EQ(CopyNamePart("boats/x\x1b[2J.QLX"), "x--2J.QLX");
   EXPECT_EQ(CopyNamePart(""), "-");
   EXPECT_EQ(CopyNamePart(std::string(60, 'a')).size(), 40u);
 }
