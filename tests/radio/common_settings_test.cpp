@@ -161,14 +161,8 @@ TEST(CommonSettingsTest, TextsStoreTheirBytesOrAreRefused) {
     MemoryImage image = With(BlankImage(), c.before);
     const MemoryImage before = image;
     const CellStore store = Store(image, c.fieldCode, c.row, c.text);
-    EXPECT_EQ(store.stored, !c.written.empty());
-    EXPECT_EQ(store.writes, c.written);
-    if (store.stored) {
-      EXPECT_EQ(DisplayCommonSetting(image, c.fieldCode, c.row), c.shownOrReason);
-    } else {
-      EXPECT_EQ(store.refusal.reason, c.shownOrReason);
-      EXPECT_EQ(test::Differences(before, image), "");
-    }
+    test::ExpectStore(store, before, image, c.written, c.shownOrReason,
+                      [&] { return DisplayCommonSetting(image, c.fieldCode, c.row); });
   }
 }
 

@@ -78,14 +78,8 @@ TEST(FreeFrequencyTest, TextsStoreExactBytesOrAreRefusedWithTheReason) {
     MemoryImage image = BlankImage();
     const MemoryImage before = image;
     const CellStore store = Store(image, c.fieldCode, c.row, c.text);
-    EXPECT_EQ(store.stored, !c.written.empty());
-    EXPECT_EQ(store.writes, c.written);
-    if (store.stored) {
-      EXPECT_EQ(DisplayFreeFrequency(image, c.fieldCode, c.row), c.shownOrReason);
-    } else {
-      EXPECT_EQ(store.refusal.reason, c.shownOrReason);
-      EXPECT_EQ(test::Differences(before, image), "");
-    }
+    test::ExpectStore(store, before, image, c.written, c.shownOrReason,
+                      [&] { return DisplayFreeFrequency(image, c.fieldCode, c.row); });
   }
   MemoryImage image = BlankImage();
   EXPECT_EQ(Store(image, kTx, 18, "300").refusal.rule,

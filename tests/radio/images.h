@@ -2,12 +2,15 @@
 // some bytes set, and the differences between two, for messages.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/definition_data.h"
+#include "radio/cell_values.h"
 #include "radio/memory_image.h"
 
 namespace sw7240::test {
@@ -37,6 +40,22 @@ inline std::string Differences(const MemoryImage& expected, const MemoryImage& a
     out += line;
   }
   return out;
+}
+
+// One case of a table of stores: the bytes written, then the cell's text (`shown` reads it
+// from the image) when the value was stored, or the reason and an untouched image when not.
+template <typename Shown>
+void ExpectStore(const CellStore& store, const MemoryImage& before, const MemoryImage& after,
+                 const std::vector<ByteWrite>& written, const std::string& shownOrReason,
+                 Shown shown) {
+  EXPECT_EQ(store.stored, !written.empty());
+  EXPECT_EQ(store.writes, written);
+  if (store.stored) {
+    EXPECT_EQ(shown(), shownOrReason);
+  } else {
+    EXPECT_EQ(store.refusal.reason, shownOrReason);
+    EXPECT_EQ(Differences(before, after), "");
+  }
 }
 
 inline std::string RightAlignedText(const std::string& text, size_t width) {

@@ -109,14 +109,10 @@ TEST_F(MemoryChannelsTest, ChannelTextsStoreTheirRecordOrAreRefused) {
     image_ = With(BlankImage(), {{m5, 32}, {m5 + 2, 0x45}});
     const MemoryImage before = image_;
     const CellStore store = Store(c.fieldCode, c.row, c.text);
-    EXPECT_EQ(store.stored, !c.written.empty());
-    EXPECT_EQ(store.writes, c.written);
-    if (store.stored) {
-      EXPECT_EQ(Show(c.fieldCode, c.row), c.shownOrReason);
-    } else {
-      EXPECT_EQ(store.refusal.reason, c.shownOrReason);
+    test::ExpectStore(store, before, image_, c.written, c.shownOrReason,
+                      [&] { return Show(c.fieldCode, c.row); });
+    if (!store.stored) {
       EXPECT_EQ(store.refusal.notOnThisRow, c.notOnThisRow);
-      EXPECT_EQ(test::Differences(before, image_), "");
     }
   }
   EXPECT_EQ(Store(5, 12, "WX 1").refusal.rule,
