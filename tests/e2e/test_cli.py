@@ -14,6 +14,9 @@ import time
 
 import pexpect
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_screen import Checks, keep_state_out_of_home  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
 parser.add_argument("--build-dir", required=True)
@@ -21,16 +24,10 @@ args = parser.parse_args()
 program = os.path.abspath(args.binary)
 simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
 
-passed = 0
-failures = []
+keep_state_out_of_home()
 
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
+checks = Checks()
+check = checks.check
 
 
 def start_simulator(*extra, log=None):
@@ -256,7 +253,4 @@ with tempfile.TemporaryDirectory() as work:
         check(run.returncode == status and text in shown,
               "%s: status %d, %r" % (" ".join(words), run.returncode, shown))
 
-for f in failures:
-    print("FAIL:", f)
-print("%d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

@@ -21,6 +21,8 @@ except ImportError:
     raise
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+from tmux_screen import Checks  # noqa: E402
 demo = os.path.normpath(os.path.join(here, "..", "..", "tools", "demo_radio.qlx"))
 
 parser = argparse.ArgumentParser()
@@ -29,16 +31,8 @@ parser.add_argument("--build-dir", required=True)
 args = parser.parse_args()
 program = os.path.abspath(args.binary)
 
-passed = 0
-failures = []
-
-
-def check(condition, what):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
+checks = Checks()
+check = checks.check
 
 
 def sw(*words):
@@ -229,7 +223,4 @@ with tempfile.TemporaryDirectory() as work:
         check(run.returncode == 1 and "OpenDocument" in run.stderr,
               "an .ods file: %d %r" % (run.returncode, run.stderr))
 
-for f in failures:
-    print("FAIL:", f)
-print("%d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

@@ -239,6 +239,15 @@ def parse_styled_screen(text):
     return rows[:-1] if not rows[-1] else rows
 
 
+def keep_state_out_of_home():
+    """Run by hand, without CTest's SW7240_STATE: what the program keeps goes to a folder of
+    the script's, removed at its end, not into the home folder."""
+    if "SW7240_STATE" not in os.environ:
+        state = tempfile.mkdtemp(prefix="sw7240-state-")
+        atexit.register(shutil.rmtree, state, True)
+        os.environ["SW7240_STATE"] = state
+
+
 def program_under_test(parser):
     """Parses the --binary and --build-dir every end-to-end script is given (and what else
     parser takes). Without tmux or the radio simulator the script ends as skipped.
@@ -246,11 +255,7 @@ def program_under_test(parser):
     parser.add_argument("--binary", required=True)
     parser.add_argument("--build-dir", required=True)
     args = parser.parse_args()
-    if "SW7240_STATE" not in os.environ:
-        # Run by hand: what the program keeps goes to a folder of the script's, not the home.
-        state = tempfile.mkdtemp(prefix="sw7240-state-")
-        atexit.register(shutil.rmtree, state, True)
-        os.environ["SW7240_STATE"] = state
+    keep_state_out_of_home()
     simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
     if not shutil.which("tmux") or not os.path.exists(simulator):
         print("skipped: needs tmux and", simulator)
