@@ -9,12 +9,15 @@ and closing it about the area it covered.
     python3 bench/menu_bytes.py --build-dir build
 """
 import argparse
+import atexit
 import fcntl
 import os
 import pty
 import select
+import shutil
 import struct
 import sys
+import tempfile
 import termios
 import time
 
@@ -50,6 +53,11 @@ def start_program(name):
         print(f"{name}: no program at {binary}", file=sys.stderr)
         return None
 
+    if "SW7240_STATE" not in os.environ:
+        # A recovery copy of the edits the script makes goes to a folder of its own.
+        state = tempfile.mkdtemp(prefix="sw7240-bench-state-")
+        atexit.register(shutil.rmtree, state, True)
+        os.environ["SW7240_STATE"] = state
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["TERM"] = args.term

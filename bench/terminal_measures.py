@@ -34,6 +34,8 @@ class Session:
         if pid == 0:
             os.chdir(cwd)
             os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            # The history of its transfers stays in the session's folder, not the home.
+            os.environ.setdefault("SW7240_STATE", os.path.join(cwd, "state"))
             os.execv(binary, [binary] + args)
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.pid, self.fd = pid, fd
