@@ -366,12 +366,12 @@ bool ReportCanBeWritten(CliSession& session, const CliOptions& options) {
   if (path.empty()) return true;
   ResolvedPath resolved;
   if (const int error = session.platform.files->Resolve(path, resolved)) {
-    ReportError(session, Shown(path) + ": " + ErrorMessage(session, error));
+    ReportError(session, ShownName(path) + ": " + ErrorMessage(session, error));
     return false;
   }
   struct stat st {};
   if (resolved.exists && stat(resolved.posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    ReportError(session, Shown(path) + ": is a directory");
+    ReportError(session, ShownName(path) + ": is a directory");
     return false;
   }
   return !RefuseSameFile(session, options.files[0], path);
@@ -437,7 +437,7 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
   // Several radios go into a folder; one radio into a file, or a folder when one is named.
   const bool intoFolder = devices.size() > 1 || IsDirectory(session, target);
   if (intoFolder && !IsDirectory(session, target)) {
-    ReportError(session, Shown(target) +
+    ReportError(session, ShownName(target) +
                              ": not a directory; --clone-in with several --port reads into a "
                              "directory, one file per radio");
     return 1;
@@ -445,7 +445,7 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
   // A file that could never be written is told before the radio is read.
   ResolvedPath resolved;
   if (const int error = session.platform.files->Resolve(target, resolved)) {
-    ReportError(session, Shown(target) + ": " + ErrorMessage(session, error));
+    ReportError(session, ShownName(target) + ": " + ErrorMessage(session, error));
     return 1;
   }
   if (!ReportCanBeWritten(session, options)) return 1;
@@ -494,11 +494,11 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
       record.message = transfer.reason;
       (transfer.result == 1 ? stopped : failed) += 1;
       if (devices.size() == 1) {
-        ReportError(session, Shown(devices[i]) + ": Clone In " +
+        ReportError(session, ShownName(devices[i]) + ": Clone In " +
                                  (transfer.result == 1 ? "" : "failed: ") + transfer.reason + "; " +
-                                 Shown(path) + " was not written");
+                                 ShownName(path) + " was not written");
       } else {
-        out << Shown(devices[i]) << ": Clone In " << (transfer.result == 1 ? "" : "failed: ")
+        out << ShownName(devices[i]) << ": Clone In " << (transfer.result == 1 ? "" : "failed: ")
             << transfer.reason << "\n";
       }
       continue;
@@ -506,15 +506,15 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
     session.state.image = transfer.image;
     if (!SaveCloneData(session, path)) {
       record.result = "failed";
-      record.message = Shown(path) + " could not be written";
+      record.message = ShownName(path) + " could not be written";
       ++failed;
       if (devices.size() > 1)
-        out << Shown(devices[i]) << ": Clone In done, but " << record.message << "\n";
+        out << ShownName(devices[i]) << ": Clone In done, but " << record.message << "\n";
       continue;
     }
     record.result = "read";
     record.file = path;
-    out << Shown(devices[i]) << ": Clone In done, " << Shown(path) << " written\n";
+    out << ShownName(devices[i]) << ": Clone In done, " << ShownName(path) << " written\n";
   }
   if (devices.size() > 1) {
     out << devices.size() << " radios: " << devices.size() - failed - stopped << " read, " << failed
@@ -627,7 +627,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
     record.direction = "clone-out";
     record.file = options.files[0];
     record.backup = radio.backupCopy.path;
-    const std::string shown = Shown(devices[i]);
+    const std::string shown = ShownName(devices[i]);
     if (radio.backup && radio.backup->result != 0) {
       const bool byUser = radio.backup->result == 1;
       record.result = byUser ? "stopped" : "not written";
@@ -662,7 +662,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
     TakeIdentities(record, radio.written);
     std::string kept =
         keepIdentity ? "; kept its DSC ID " + record.dscId + ", ATIS ID " + record.atisId : "";
-    if (options.backup) kept += "; backup " + Shown(record.backup);
+    if (options.backup) kept += "; backup " + ShownName(record.backup);
     if (!options.verify) {
       out << shown << ": Clone Out done" << kept << "\n";
       continue;
@@ -710,7 +710,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
   if (failed > 0) {
     ReportError(session, fleet ? std::to_string(failed) + " of " + std::to_string(devices.size()) +
                                      " radios failed"
-                               : Shown(devices[0]) + ": failed");
+                               : ShownName(devices[0]) + ": failed");
   } else if (stopped + readBacksStopped > 0) {
     ReportError(session, "stopped: " + std::to_string(written) + " of " +
                              Plural(devices.size(), "radio", "radios") + " written" +

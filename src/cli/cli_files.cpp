@@ -46,8 +46,6 @@ std::string ErrorMessage(const CliSession& session, int number) {
   return text.empty() ? "error " + std::to_string(number) : text;
 }
 
-std::string Shown(const std::string& name) { return ShownName(name); }
-
 std::string FileProblem(const CliSession& session, const std::string& path, int error,
                         FileUse use) {
   if (const std::optional<struct stat> st = StatOf(session, path)) {
@@ -63,8 +61,8 @@ bool RefuseSameFile(CliSession& session, const std::string& other, const std::st
   if (!a || !b || a->st_dev != b->st_dev || a->st_ino != b->st_ino || !S_ISREG(b->st_mode)) {
     return false;
   }
-  ReportError(session,
-              Shown(output) + ": is the same file as " + Shown(other) + "; nothing was written");
+  ReportError(session, ShownName(output) + ": is the same file as " + ShownName(other) +
+                           "; nothing was written");
   return true;
 }
 
@@ -78,19 +76,19 @@ bool LoadCloneData(CliSession& session, const std::string& path) {
     const std::string where =
         report.faultLine > 0 ? "line " + std::to_string(report.faultLine) + ": " : "";
     ReportError(session,
-                Shown(path) + ": " + where +
+                ShownName(path) + ": " + where +
                     (report.faultLine > 0 ? ErrorMessage(session, result)
                                           : FileProblem(session, path, result, FileUse::kRead)));
     return false;
   }
   const size_t blocks = state.image.Blocks().size();
   if (report.blocksRead == 0) {
-    ReportError(session, Shown(path) + ": the file holds none of the " + std::to_string(blocks) +
-                             " blocks of a clone data file");
+    ReportError(session, ShownName(path) + ": the file holds none of the " +
+                             std::to_string(blocks) + " blocks of a clone data file");
     return false;
   }
   if (report.blocksRead < blocks) {
-    ReportError(session, Shown(path) + ": line " + std::to_string(report.blocksRead + 2) +
+    ReportError(session, ShownName(path) + ": line " + std::to_string(report.blocksRead + 2) +
                              ": the file ends after " + std::to_string(report.blocksRead) +
                              " of its " + std::to_string(blocks) + " blocks");
     return false;
@@ -105,7 +103,8 @@ bool SaveCloneData(CliSession& session, const std::string& path) {
   for (const std::string& notice : state.notices) ReportError(session, notice);
   state.notices.clear();
   if (result != 0) {
-    ReportError(session, Shown(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));
+    ReportError(session,
+                ShownName(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));
   }
   return result == 0;
 }
@@ -113,11 +112,12 @@ bool SaveCloneData(CliSession& session, const std::string& path) {
 bool ReadTextFile(CliSession& session, const std::string& path, std::string& text) {
   const int result = session.platform.files->ReadWholeFile(path, text, kLargestTextFile);
   if (result != 0) {
-    ReportError(session, Shown(path) + ": " + FileProblem(session, path, result, FileUse::kRead));
+    ReportError(session,
+                ShownName(path) + ": " + FileProblem(session, path, result, FileUse::kRead));
     return false;
   }
   if (text.size() > kLargestTextFile) {
-    ReportError(session, Shown(path) + ": larger than any CSV or workbook of the tables");
+    ReportError(session, ShownName(path) + ": larger than any CSV or workbook of the tables");
     return false;
   }
   return true;
@@ -126,7 +126,8 @@ bool ReadTextFile(CliSession& session, const std::string& path, std::string& tex
 bool WriteTextFile(CliSession& session, const std::string& path, const std::string& text) {
   const int result = session.platform.files->ReplaceFile(path, text);
   if (result != 0) {
-    ReportError(session, Shown(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));
+    ReportError(session,
+                ShownName(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));
   }
   return result == 0;
 }

@@ -20,8 +20,6 @@ struct CliSession {
 void ReportError(CliSession& session, const std::string& message);
 // The text of one of the program's error numbers ("File not found").
 std::string ErrorMessage(const CliSession& session, int number);
-// A name as messages print it (control characters escaped, see ShownName).
-std::string Shown(const std::string& name);
 // Why a file could not be read or written: "is a directory" when the path names one, "is
 // not a regular file" when a read found a FIFO or device (a write goes to those directly, so
 // its own error says more), else the text of the error number.

@@ -27,7 +27,7 @@ std::vector<int> ScreensOf(const CliOptions& options) {
 
 int Check(CliSession& session, const std::string& path) {
   if (!LoadCloneData(session, path)) return 1;
-  session.streams.out << Shown(path) << ": complete, " << session.state.image.Blocks().size()
+  session.streams.out << ShownName(path) << ": complete, " << session.state.image.Blocks().size()
                       << " blocks\n";
   return 0;
 }
@@ -53,7 +53,7 @@ int Export(CliSession& session, const CliOptions& options) {
     std::string bytes;
     std::string error;
     if (!WriteWorkbook(TablesAsWorkbook(session.state, ScreensOf(options)), bytes, error)) {
-      ReportError(session, Shown(options.xlsxPath) + ": " + error);
+      ReportError(session, ShownName(options.xlsxPath) + ": " + error);
       return 1;
     }
     return WriteTextFile(session, options.xlsxPath, bytes) ? 0 : 1;
@@ -74,13 +74,13 @@ int Import(CliSession& session, const CliOptions& options) {
   // The content decides, not the name: a workbook saved under a .csv name is a workbook.
   const FileKind kind = RecognizeFile(bytes);
   if (kind == FileKind::kOle) {
-    ReportError(session, Shown(path) +
+    ReportError(session, ShownName(path) +
                              ": an old Excel workbook (.xls), not CSV or .xlsx; save it as "
                              "\"Excel 2007-365 (.xlsx)\" or as CSV");
     return 1;
   }
   if (kind == FileKind::kOleEncrypted) {
-    ReportError(session, Shown(path) +
+    ReportError(session, ShownName(path) +
                              ": a workbook saved with a password (encrypted); save it again "
                              "without a password");
     return 1;
@@ -91,18 +91,19 @@ int Import(CliSession& session, const CliOptions& options) {
                                   : ImportCsv(session.state, bytes);
   if (!result.errors.empty()) {
     for (const std::string& error : result.errors) {
-      session.streams.err << "sw7240: " << Shown(path) << ": " << ControlsEscaped(error) << "\n";
+      session.streams.err << "sw7240: " << ShownName(path) << ": " << ControlsEscaped(error)
+                          << "\n";
     }
-    session.streams.err << "sw7240: " << Shown(options.intoPath) << " is unchanged\n";
+    session.streams.err << "sw7240: " << ShownName(options.intoPath) << " is unchanged\n";
     return 1;
   }
   if (result.changedCells == 0) {
-    session.streams.out << Shown(options.intoPath)
+    session.streams.out << ShownName(options.intoPath)
                         << ": no cell changed; the file is left as it was\n";
     return 0;
   }
   if (!SaveCloneData(session, options.intoPath)) return 1;
-  session.streams.out << Shown(options.intoPath) << ": " << result.changedCells
+  session.streams.out << ShownName(options.intoPath) << ": " << result.changedCells
                       << (result.changedCells == 1 ? " cell" : " cells") << " changed\n";
   return 0;
 }
