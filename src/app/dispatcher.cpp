@@ -31,6 +31,16 @@ void CloseAllMenus(ProgramState& state) {
 }
 
 // Acts on the last code of the path; true when the step is over.
+// A Clone Out or Clone In; when it succeeds, the image is what the radio holds, so it counts as
+// kept there.
+void RunClone(ProgramState& state, const DispatchActions& actions, int mode) {
+  if (actions.cloneTransfer(state, mode, state.modelCode, state.modelVersion,
+                            state.serialPortNumber, state.serialLineSpeed) == 0 &&
+      state.imageWatch) {
+    state.imageWatch->MatchesRadio(state, mode == kCloneIn);
+  }
+}
+
 bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string& pathAtEntry) {
   const int code = LastPathCode(state.menuPath);
   if (MenuDef* menu = state.menus.ForCode(code)) {
@@ -72,11 +82,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
     case 14:  // Quit: at once, without a question (work not saved is kept as a recovery copy)
       throw EndProgram{0};
     case 31:  // Clone Out
-      if (actions.cloneTransfer(state, kCloneOut, state.modelCode, state.modelVersion,
-                                state.serialPortNumber, state.serialLineSpeed) == 0 &&
-          state.imageWatch) {
-        state.imageWatch->MatchesRadio(state, false);
-      }
+      RunClone(state, actions, kCloneOut);
       CloseAllMenus(state);
       // Ctrl+C or a signal came while the radio was being written: end now that it is.
       if (const std::optional<int> end = std::exchange(state.pendingEnd, std::nullopt)) {
@@ -84,11 +90,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
       }
       return true;
     case 32:  // Clone In
-      if (actions.cloneTransfer(state, kCloneIn, state.modelCode, state.modelVersion,
-                                state.serialPortNumber, state.serialLineSpeed) == 0 &&
-          state.imageWatch) {
-        state.imageWatch->MatchesRadio(state, true);
-      }
+      RunClone(state, actions, kCloneIn);
       CloseAllMenus(state);
       pathAtEntry.clear();
       return true;
