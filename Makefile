@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up for users and CI: installs the Debian packages that are missing, builds, runs.
 # One line per purpose; add a package to the line it serves, or a line of its own.
 PACKAGES := cmake g++ clang make ninja-build pkg-config dpkg-dev

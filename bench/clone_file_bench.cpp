@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load and Save of a clone data file through the DOS file layer, each timed side by side
 // with the plain system calls that move the same bytes as safely (Save: a new file, write,
 // fsync, rename, fsync of the folder; Load: open and read), so the ratio says what the

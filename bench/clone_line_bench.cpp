@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clone In and Clone Out through the real serial layer against the radio simulator at
 // 4800 baud. Reports each transfer's wall time as a ratio to the line time of the bytes
 // that crossed (10 bits a byte) and the transfer's processor time as a share of its wall

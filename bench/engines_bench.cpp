@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engines timed side by side in one run: ratios between these rows are what to quote.
 #include <benchmark/benchmark.h>
 

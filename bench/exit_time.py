@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What keeping a recovery copy adds to the end of the program.
 
 Starts the real binary on an 80 x 25 pseudo-terminal on a clone data file, edits one cell, then

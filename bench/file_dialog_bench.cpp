@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a directory for the file dialog: the folder of 10,000 files a user may point it at.
 #include <benchmark/benchmark.h>
 

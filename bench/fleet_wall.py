@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The wall time of a fleet Clone Out over that of one radio, whole processes side by side.
 
 A fleet reads every radio into the radio history first and then writes it, all radios at

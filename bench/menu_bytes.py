@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Bytes the program sends to an 80 x 25 terminal for each menu key.
 
 Starts the real binary on a pseudo-terminal, waits for the first screen, then types the keys

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The whole program's costs as ratios to a yardstick measured in the same run, so that a
 busy or slow machine changes the figures little:
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up without its calibration: every step from clearing the screen to the first table,
 // on a virtual terminal and a clock that races, so that the calibration costs a few readings.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Bytes the program sends to an 80 x 25 terminal for each key in a table.
 
 Starts the real binary on a pseudo-terminal, waits for the Memory channel table, moves the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up time, idle processor time and the bytes of one status-line update.
 
 Starts the real binary on an 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8) and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the bash completion file from the program's --help: the options with the words they
 # take, which of them are modifiers, the screen names and the region presets.
 #   cmake -DPROGRAM=sw7240 -DTEMPLATE=sw7240.bash.in -DOUT=completion-file -P bash_completion.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack between its staging install and the package: strips the binaries as dh_strip
 # does, compresses the manual pages and the change log as Debian wants them (gzip -9n: no name,
 # no time stamp), and refuses a package whose version is not the newest entry of the change log.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source that holds each definition data file as a string, keyed by its base name.
 separate_arguments(FILES)
 set(body "// Generated from data/*.txt; do not edit.\n#include <string_view>\n#include \"base/definition_data.h\"\n\nnamespace sw7240 {\nnamespace {\n")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (make deb): cpack -G DEB on a build configured with prefix /usr.
 set(SW7240_PACKAGE_MAINTAINER "sw7240 developers <sw7240@example.org>"
     CACHE STRING "Maintainer field of the Debian package: name <address>")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any image and any keys on the cells of the Memory channel, COMMON and free-channel
 // screens: every cell shows in its width, and an edit of a protected memory channel slot
 // leaves its check byte right.

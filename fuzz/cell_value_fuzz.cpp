@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any image and any text stored into any cell of the nine screens: a refused text changes
 // nothing and says why; a stored one changes exactly the bytes it lists, the cell then shows
 // what ShownAfter promised, and what it shows stores back to itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a clone data file, fed in pieces: the decoder must neither crash nor grow, and
 // a fault must end it.
 #include <cstddef>

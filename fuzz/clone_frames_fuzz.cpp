@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any byte stream on the clone line: the frame receiver, the classifier, the record check
 // and the simulated radio must neither crash nor grow without bound.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes from the far end of the clone line, as the port hands them over: the whole
 // transfer loop (echo check, frame receiver, block checks, end frame) must end with 0, 1 or
 // 77 in LastError, never crash or hang, and a Clone In that fails, like every Clone Out,

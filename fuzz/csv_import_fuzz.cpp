@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as an imported CSV: the reader and the import through the field codec must neither
 // crash nor loop, what the reader takes must read back the same once written, and an import
 // that passes must leave an image whose export imports again without a change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as definition data: the reader, the memory map and the menu and screen loaders
 // built on it must neither crash nor loop.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any image on every cell of all nine table screens, as the tables show them: each cell shows
 // in exactly its width and decoding never changes the image; then one edit of any cell with
 // any keys, through the cell editor of the screens, keeps the image's size and every cell still

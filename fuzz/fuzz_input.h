@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the codec targets take from their input: an image, then keys.
 #pragma once
 

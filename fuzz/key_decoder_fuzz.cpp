@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes from the keyboard, at any pace: the decoder gives only whole DOS keys and pastes.
 #include <cstddef>
 #include <cstdint>

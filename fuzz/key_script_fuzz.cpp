@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any menu definition and any keys: reading the menu, working its key script and drawing it
 // must neither crash nor loop. The input is the definition text, a byte 1, then the keys,
 // one byte each (a 0 byte and the byte after it make an extended key).

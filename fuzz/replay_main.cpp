@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over files and directories given on the command line, so the kept
 // corpus and every crash found replay as ordinary tests without libFuzzer.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any screen definitions, any memory image and any keys: reading the screens, building,
 // filling and drawing a table and browsing it with the keys must neither crash nor read
 // outside a line. The input is the definition text (empty: the stored screens), a byte 1,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a workbook: the reader must neither crash nor loop nor keep more than its
 // ceilings allow. The first byte chooses how the rest is taken: even, as the file itself (zip
 // framing, deflate and CRCs under attack); odd, as the parts of a workbook separated by NUL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sw7240: wires the real platform to the program.
 #include <cstdio>
 #include <exception>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and tests the plain CMake configurations a user or packager may choose: gcc and clang;
 # Debug, Release and RelWithDebInfo; with and without Debian's hardening flags. Prints one line
 # per configuration and exits non-zero when any failed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks every C++ source of src/, tests/, tools/, fuzz/ and bench/ against .clang-format and
 # lists each place that differs. The tree is formatted with Debian 12's clang-format 14; other
 # versions format some constructs differently, so a different one is only used with a warning.
@@ -29,3 +30,20 @@ if ! "$format" --dry-run --Werror "${files[@]}"; then
   exit 1
 fi
 echo "check_format: ${#files[@]} files match .clang-format"
+
+# Every source file names its licence in its first lines (after a #! line).
+tag='SPDX-License-Identifier: GPL-3.0-or-later'
+mapfile -t sources < <(git ls-files -- src tests tools fuzz bench cmake data man packaging '*.txt' \
+  '*.py' '*.sh' Makefile .ci | grep -v -e '^tests/fuzz/corpus/' -e '^tests/fuzz/crashes/' \
+  -e '^tests/e2e/screens/' -e '\.qlx$' -e '\.gitkeep$' -e '^packaging/changelog$' \
+  -e '^packaging/copyright$' | sort -u)
+missing=0
+for f in "${sources[@]}"; do
+  [ -f "$f" ] || continue
+  if ! head -n 3 "$f" | grep -qF "$tag"; then
+    echo "check_format: $f: no '$tag' line at the top" >&2
+    missing=1
+  fi
+done
+[ "$missing" = 0 ] || exit 1
+echo "check_format: ${#sources[@]} files name their licence"

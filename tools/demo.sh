@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tries the program without a radio: starts the radio simulator on a pseudo-terminal, runs the
 # program in this terminal with the simulator as COM1, and stops the simulator when the
 # program ends. Arguments go to the program. Works from any directory.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program as users see it: six terminal emulators on a virtual X display.
 
 Starts an Xvfb display, then in turn xterm, rxvt-unicode, st, kitty, alacritty and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // radio_sim: a simulated MR-K830 on a pseudo-terminal, for trying sw7240 without a radio.
 //
 // Prints the device path on the first line of standard output, then answers on it as the

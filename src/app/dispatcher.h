@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command dispatcher: one step of the program, driven by the menu path.
 //
 // The menu path is a string of two-digit codes: the current table screen (61-69), then "00"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the user's work on every way out of the program, and every memory that went to or came
 // from a radio on the screen, in the state folder (platform/state_folder.h).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437, the character set of every text the program draws, and its Unicode forms.
 //
 // Byte 0 shows as a blank; the control codes 1-31 and 127 show as the usual PC glyphs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in definition data: text records compiled into the program (data/*.txt).
 //
 // A record is one line holding items separated by commas. An item is a decimal integer

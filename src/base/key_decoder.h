@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the bytes a terminal sends into DOS keys.
 //
 // A DOS key is one character, or the character 0 followed by the PC scan code of an

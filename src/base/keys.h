@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS keys: what the key decoder delivers and every editor, menu and table compares
 // against. A key is one character, or the character 0 followed by the PC scan code of an
 // extended key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual 80 x 25 text screen the whole program draws on.
 //
 // Each cell holds a code page 437 byte and its colours, so what was drawn can be read back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the 16 DOS text colours reach a terminal: the VGA palette the screens were drawn for,
 // as exactly as the terminal can show it.
 //

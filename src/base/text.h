@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small text helpers for the fixed-width, blank-padded texts of screens, files and tables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How to undo each change made to something shared (a terminal mode, a signal handler, a
 // port setting): every change pushes its undo as it is made, and the undos run in reverse
 // order when the owner goes away, so a failure half-way leaves nothing changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --clone-in and --clone-out: the menus' clone transfer run from the command line, on the
 // device of --port (or COM1), for a fleet on several devices side by side.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every option works with: a program state with the screens read, and the files it
 // reads and writes, each failure told on standard error in the program's words.
 #pragma once

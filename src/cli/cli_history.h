@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --history: the recovery copies and the radio history in the state folder, newest first.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the program's own options (see cli/options.h) without drawing a screen.
 #pragma once
 

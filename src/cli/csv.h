@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comma-separated values as RFC 4180 has them, for exporting tables to spreadsheets and back.
 // The separator may also be a semicolon or a tab, as spreadsheets in many countries write.
 //

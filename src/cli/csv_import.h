@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV of the table screens: written by --export, read back by --import.
 //
 // Each screen is a section: a heading record ("SCREEN" and the screen's column headings),

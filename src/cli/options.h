@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own options: words of the command line that start with "--". They run
 // without drawing a screen, write results to standard output and messages to standard
 // error; any other command line starts the full-screen program.

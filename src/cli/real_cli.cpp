@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options on the real platform and the process's own streams.
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table screens for the options that print, export, import and compare them: how
 // messages name a cell, and the cells and bytes two images differ in. The tables themselves
 // are the table model's (tables/table_model.h).

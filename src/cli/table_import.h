@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing the tables from what a spreadsheet saved: a CSV or a workbook, brought to the same
 // sections (a screen, its headings, its rows of cells) and then one set of rules.
 //

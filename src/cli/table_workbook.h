@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table screens as a workbook: one sheet per screen, named as the --screen names, with the
 // screen's column headings on top and one row per table row, in the columns of the CSV less
 // its first (the sheet names the screen). Import reads the sheets named as screens back into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the cell values of a spreadsheet workbook (.xlsx, Office Open XML) with libzip and
 // expat, as LibreOffice, gnumeric, openpyxl and Excel save it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A spreadsheet workbook (.xlsx) of tables, written with libxlsxwriter.
 //
 // Every value is a text cell in a text-formatted column, so that a spreadsheet keeps leading

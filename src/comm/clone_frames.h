@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames of the clone line, without any port: building them, cutting them out of the byte
 // stream, classifying them and checking data records.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clone transfer over the serial line.
 //
 // One loop on the program's only thread: it sleeps in poll(2) on the port and the keyboard

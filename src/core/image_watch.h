@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keeps the user's work when the program ends, as the program's flow sees it: told of the
 // memory image before every key wait (an edit may have happened since the last) and whenever
 // the image is what a file or a radio holds, so that an end by any way out can keep what was

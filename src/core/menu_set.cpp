@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/menu_set.h"
 
 namespace sw7240 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six menus as the program holds them: records built from the definition data
 // (data/menus.txt) by menu/menus.h.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one program state: every program-wide value, and the platform it reaches the world by.
 #pragma once
 

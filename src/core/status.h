@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Row 25: the status line with the pending error, and the error texts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table screens as the program holds them: records built from the definition data
 // (data/screens.txt) by tables/screen_def.h.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clone data files (.QLX and the region presets): a header line of model code and version,
 // then one line per block of hexadecimal address, length and data.
 //

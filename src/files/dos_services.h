@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives, current directory and the command shell, over the DOS file layer.
 //
 // The drive table (DriveAvailable) is built once at start; a drive is available when it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file selection dialog of Load and Save.
 //
 // A one-line name field in a small box; Enter on a name without a wildcard accepts it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program keeps in the state folder (platform/state_folder.h): memory images as
 // clone data files, named by the radio's DSC ID as the COMMON screen shows it.
 #pragma once

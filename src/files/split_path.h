@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts a DOS file name into drive ("C:" or ""), directory (up to and including the
 // last "\" or "/") and file name.
 #pragma once

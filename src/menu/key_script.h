@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-script interpreter: turns keys into changes of a menu's selection and of the menu
 // path, one token at a time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing menus on the virtual screen, in frames of ui/box.h. Everything is drawn straight
 // over what is on the screen: nothing underneath is saved, and a menu vanishes when the
 // table under it is drawn again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu engine: reading the six menus, running one step of a menu's key script.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clocks: the time of day (as DOS TIMER) and a monotonic clock for time-outs.
 #pragma once
 

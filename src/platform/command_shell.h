@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's command interpreter, run interactively for File > Dos.
 //
 // The caller gives the terminal back before Run and takes it again afterwards; Run only

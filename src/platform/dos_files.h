@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS file layer: drives A to Z, a current drive, a current directory per drive, and DOS
 // paths turned into POSIX paths.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform below the program and the command line, as the program state holds it.
 //
 // Every interface is reached through these pointers only, so tests can run the real

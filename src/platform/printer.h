@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line printer: where Print Current sends the lines of a table.
 //
 // One print is one job, handed whole to Print. A back end never blocks on its printer: where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer as a CUPS destination: one job per print, the text sent as UTF-8 text/plain,
 // with the destination's options as lp sends them and the pitch that fits the page.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer as a file or device that every print is appended to.
 //
 // The descriptor is non-blocking: when the device takes no more (a printer that is busy, a

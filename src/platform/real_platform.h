@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real platforms: one object that owns every real service and hands the program (or the
 // command line) its interfaces. main builds one, and it gives everything back when destroyed.
 #pragma once

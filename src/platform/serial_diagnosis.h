@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `sw7240 --ports` tells a user about the serial ports: for COM1 to COM3 the device
 // chosen and why, whether it is there, what it is, whether this user may open it and whether
 // another program holds it; then every other serial device present.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial ports COM1 to COM3 as the clone transfer sees them.
 //
 // A port is opened raw at the asked speed, 8N1, modem lines ignored, no flow control,

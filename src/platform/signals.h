@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signals while the program holds the terminal.
 //
 // How it works: the termination signals (SIGTERM, SIGHUP, SIGINT), SIGWINCH and SIGCONT are

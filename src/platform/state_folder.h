@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state folder: recovery copies of work that was not saved, and the history of every
 // memory read from or written to a radio, each kept as a file of its own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's request to stop a command-line run: Ctrl+C, SIGTERM and SIGHUP arrive on a
 // descriptor instead of ending the process, so a transfer can stop cleanly and give the
 // port back.

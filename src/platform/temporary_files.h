@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary files that become a file by rename: ".NAME.sw7240.HOST.PID.N.tmp" beside it.
 //
 // The host and the process id in the name tell whose a temporary file is, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal seen by the program: a view that mirrors the virtual screen, and a key source.
 //
 // Keys are DOS keys: one character, or the character 0 followed by the PC scan code for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real terminal: the virtual screen drawn through terminfo, keys read from the terminal
 // and decoded by KeyDecoder.
 //

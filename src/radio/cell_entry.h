@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small pieces shared by the cell families: the one parser for numbers typed into an entry
 // field, and the helpers that read and write stored values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell families behind the codec's dispatch, each in a file of its own with its own table
 // of where its cells lie: flag cells (flag_cells.cpp), free channel frequencies
 // (free_frequency.cpp), common settings (common_settings.cpp) and memory channels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value calls of radio/cell_values.h: each cell handed to its family, and the small
 // pieces the families share (the writer that lists the bytes of a store, how choices are
 // named and compared, the form of a typed entry).

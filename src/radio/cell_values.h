@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value of every table cell: what it shows, what it takes, and storing a text.
 //
 // How it works: a cell is named by its screen (the CodecContext), its field code and its row

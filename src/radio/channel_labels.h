@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels of the channel codes 0-257, 4 characters each: "  0 ", "  0A", ..., "116A",
 // then " F1 " ... " P9 ".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field codec's dispatch: every cell goes to its family (flag cells, memory channels,
 // common settings, free channel frequencies), which knows from its own table where the cell
 // lies in the image.

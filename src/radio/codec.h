@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field codec: every cell of every table screen, decoded from and encoded into the
 // memory image. It knows nothing of screens or keys: the table screens ask it for a cell's
 // text, and the editors that collect a value from the user (ui/) and the spreadsheet import

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The COMMON screen: one setting per row of its two tables, each a kind of cell (on/off
 // choice, short value list, number entry, ...) over an address and its bits.
 #include "base/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flag cells: one bit of a flag byte shown as one of two options of a column's list. The
 // channel screens' table of which rows hold which flag bytes lives here.
 #include "radio/cell_families.h"

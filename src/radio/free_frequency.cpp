@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receive and transmit frequencies of the free channels P4-P9: signed 16-bit counts of
 // 12.5 kHz steps, from 0 MHz for transmit and from 21.8 MHz for receive.
 #include <cmath>

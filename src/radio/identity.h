@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radio's two identities: the DSC ID (the vessel's MMSI) and the ATIS ID. Each is five
 // bytes of two decimal digits and a check byte that makes all six add up to 255 modulo 256;
 // any other sum means the identity is off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MEMORY CHANNEL screen: 24 memory channels and the CALL, CH16, DSCM and DSCS slots,
 // each a 3-byte record (channel code, low byte first, and a flags byte); three of them
 // carry a check byte that makes the four bytes add up to 255.

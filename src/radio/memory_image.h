@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radio's memory as one image, and the memory map that gives its extent and blocks.
 //
 // Radio address a lives at index a - imageBase - 1 of the byte string (imageBase is the

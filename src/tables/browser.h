@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table browser: the cursor over the fields of the current table, edits through the
 // field codec, Esc to the menu bar.
 #pragma once

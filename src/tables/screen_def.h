@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the table screen records (core/table_set.h) from the definition data
 // (data/screens.txt), and the checks a well-formed definition passes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table screen as the user sees it, without a screen: its columns with their headings, its
 // rows, each cell's text and whether it applies to its row.
 //

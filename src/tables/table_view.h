@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current table: its lines in ScreenLines, the window that shows part of them, the
 // scrolling that keeps the cursor in view and the inverted span that marks the cursor.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames and cleared areas on the virtual screen: the boxes of menus and dialogs.
 //
 // Frames are single lines of code page 437 box characters, or "+", "-" and "|" when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codec's cell editor on the screen: turns the keys typed on a table cell into a value,
 // through the option chooser and the line editor, and hands it to the codec's value call.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cells of the work area: printing a text cut to the screen, and the inverted span that marks
 // the current field or entry.
 #pragma once

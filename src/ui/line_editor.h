@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two small editors behind every typed value: the line editor and the option chooser.
 //
 // Both draw where the caller left the cursor, in the colour the caller set. The line editor

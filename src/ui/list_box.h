@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A framed list to choose a line from, as the file dialog shows drives, folders and files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the program's options in the test's process on files in a temporary folder, and
 // makes the clone data files they work on.
 #pragma once

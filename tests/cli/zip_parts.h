@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zip packages made in memory with libzip, for workbook reader tests and the fuzz target.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clone transfer through the real serial layer against the radio simulator tool on a
 // pseudo-terminal.
 #include <gtest/gtest.h>

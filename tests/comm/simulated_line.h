@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clone line in the test's own process and time: whatever the program writes reaches the
 // far end (the simulated radio, or a scripted answer) at once and its reply waits on the
 // line; a wait with nothing waiting lets the (fake) clock run on by the whole wait.

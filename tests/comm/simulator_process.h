@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radio simulator tool run as a child process on its own pseudo-terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A terminal for watching a clone transfer: records the status line at every Present and
 // hands out keys typed meanwhile (by the test, or by onPresent once something is shown), or
 // ends the program from its key read as a signal or a terminal gone does.

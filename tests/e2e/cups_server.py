@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A CUPS scheduler of the test's own: its own socket, configuration, spool and logs in a
 temporary folder, queues with a PDF "printer" (cups-filters' texttopdf; a backend script writes
 each job's PDF to out/QUEUE-JOB.pdf). Needs root (cupsd runs its filters as lp and the backend

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs a program as an interactive shell runs a job, for the end-to-end tests.
 
 usage: job_shell.py FOLDER PROGRAM [ARG ...]

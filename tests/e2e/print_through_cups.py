@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Print > Current through a real CUPS scheduler of the test's own, the real program in tmux.
 
 The queues are PDF printers (texttopdf): every one of the nine tables comes out on one page

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The options of the real binary: a progress bar on a terminal and none elsewhere, Ctrl+C
 ending a Clone In with no file written, the exit statuses; a fleet of simulated radios, each
 with identities of its own, programmed and read side by side, its report, its progress line

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program and the real radio simulator on pseudo-terminals, in tmux at 80x25.
 
 Clone In from a radio whose memory is a known file, then Save, gives that file byte for byte;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The bash completion made at build time: every option --help prints, the screen names after
 --screen, clone data files or CSV files where the option wants them; and a real Tab in an
 interactive bash."""

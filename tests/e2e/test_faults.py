@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Faults from outside while the real program works, in tmux at 80 x 25: a disk that fills up
 during Save (a small tmpfs; skipped where it cannot be mounted), a radio that hangs up or a
 simulator killed in the middle of a Clone In and a Clone Out, and SIGTERM, SIGHUP and SIGINT

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """File > Save and Load through the dialog, File > Dos and back, Print > Current to a file:
 the real program in tmux at 80x25 over drives in a temporary folder.
 

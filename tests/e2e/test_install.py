@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """make install-files puts the program, the simulator, clean manual pages, the bash completion,
 copyright and change log under DESTDIR and PREFIX."""
 import argparse

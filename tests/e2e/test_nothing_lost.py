@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Nothing lost, on the real program in tmux at 80 x 25.
 
 An edit that was not saved is kept as a recovery copy, byte for byte the clone data file a Save

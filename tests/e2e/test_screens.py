@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program in tmux, whole screens after key sequences: the menus, Load and Save
 through the dialog, all nine table screens, an edit, Print Current to a file, Clone In and
 Out against the radio simulator, Dos and back, a resize and Ctrl+C, at 80 x 25 with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Export, open and save in real spreadsheet programs, import: gnumeric (ssconvert), LibreOffice
 (soffice, headless), openpyxl and pandas. Saving without an edit changes no byte and does not
 touch the clone data file; one edit of each kind of cell lands exactly its bytes; spreadsheet

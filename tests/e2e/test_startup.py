@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program in a real terminal: the start-up screen and its colours, every way out (Quit,
 Ctrl+C, signals, a crash) gives the terminal back exactly as found, resizing, a stop and continue,
 a missing start file, a hang-up, standard streams that are not a terminal, and --help and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program in a real terminal: tmux, 80 x 25, TERM=xterm-256color, UTF-8.
 
 Each Pane runs the program as a job (job_shell.py), which records the terminal modes

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails on an include that runs against the layer order, or a cycle between headers.
 
 The order is read from the README's "Code layout" section (the rows naming `src/<folder>/`,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Hostile inputs to the real program: clone data files and CSV imports of any content,
 files that are no regular files, odd command-line words, and odd values of SW7240_DRIVES,
 SW7240_COMn and SW7240_PRINTER.

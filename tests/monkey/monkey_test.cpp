@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program driven by long random key streams: every screen, menu, the file dialog
 // over a temp folder, Print, Dos and Clone In/Out against the simulated radio. After every
 // key the screen, the menu path and the protected memory records must still be sound, and

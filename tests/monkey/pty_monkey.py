@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Random keys into the real program on a pseudo-terminal, with random window sizes.
 
 Keys go one at a time, each after the screen has settled (the program discards keys typed

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian package on a clean Debian 12 (debootstrap, minbase) in a chroot, uses what
 # it installed, and removes it again. Needs root and the network, and takes minutes: not part of
 # make check. Run after make deb:

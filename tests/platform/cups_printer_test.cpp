@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CUPS back end against a cupsd of the test's own: a private socket and configuration,
 // and a backend script that appends each job to a file named after its queue.
 #include <gtest/gtest.h>

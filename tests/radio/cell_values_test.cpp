@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value calls as the editors and the spreadsheet import use them: the rules in words,
 // what a text means, where a cell's value lives, and the bytes a store lists.
 #include "radio/cell_values.h"

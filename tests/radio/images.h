@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory images for the codec tests: the blank image of the stored memory map, the same with
 // some bytes set, and the differences between two, for messages.
 #pragma once

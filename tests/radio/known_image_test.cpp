@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cells of the Memory channel, COMMON and free-channel screens for one known clone file.
 #include <gtest/gtest.h>
 

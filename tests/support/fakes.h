@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted platform objects for running the real program logic in tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary files as other processes leave them (platform/temporary_files.h), for tests of
 // what is removed and what stays.
 #pragma once

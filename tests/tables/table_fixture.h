@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program state with the memory map, the nine table screens and the channel labels, and
 // the memory images the table tests start from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tables under the real dispatcher and menus: Esc opens the bar, the Menu menu reaches
 // every screen.
 #include <gtest/gtest.h>

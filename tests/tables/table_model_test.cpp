@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table model against the screens: its lines are the renderer's, its columns lie between
 // the frames the screens draw, and each cell says what the screen shows at its place.
 #include "tables/table_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys of every kind of cell: the codec's cell editor on a screen with scripted keys,
 // from the first key to the bytes stored and the text shown.
 #include "ui/cell_editor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated MR-K830 on its clone line, without any port or clock: bytes from the program
 // go in, the bytes the line carries back come out (the echo of every byte, then the radio's
 // answers). The radio simulator tool paces them at line speed on a pseudo-terminal; tests
