@@ -10,10 +10,10 @@
 // half written; a radio of a fleet is read first, so that it keeps its own DSC ID and ATIS ID
 // (the file is one vessel's), and Ctrl+C then skips the radios not yet being written and the
 // read-backs of --verify.
+//
+// This file holds the fleet and the radios' identities; cli_clone_transfer runs one transfer
+// and draws the progress, cli_clone_report keeps the --report.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "cli/cli_files.h"
 #include "cli/options.h"
@@ -21,21 +21,5 @@
 namespace sw7240 {
 
 int RunCloneOption(CliSession& session, const CliOptions& options);
-
-// How far one radio is: waiting for its first block, running, or done or failed; its blocks
-// count through all its stages.
-struct RadioProgress {
-  enum State { kWaiting, kRunning, kDone, kFailed };
-  State state = kWaiting;
-  int blocks = 0;
-};
-
-// The progress line, at most columns - 1 characters wide: for one radio what runs, on which
-// device, a bar, its blocks of `total` and the seconds left; for a fleet the radios waiting,
-// running, done and failed, the slowest radio's blocks and the seconds left (the slowest's).
-// Parts give way, the least needed first, until the line fits. secondsLeft < 0: not known.
-std::string ProgressLine(const std::string& title, const std::vector<std::string>& devices,
-                         const std::vector<RadioProgress>& radios, int total, double secondsLeft,
-                         int columns);
 
 }  // namespace sw7240

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <regex>
 
+#include "cli/cli_clone_transfer.h"
 #include "cli/csv.h"
 #include "cli_fixture.h"
 #include "comm/simulated_line.h"

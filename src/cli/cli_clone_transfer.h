@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Running one transfer of the command line: the user's request to stop, shared by every
+// transfer of a run; the progress line on standard error; and one transfer on one device,
+// with the reason of a failure in words.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/cli_files.h"
+#include "comm/clone_transfer.h"
+#include "radio/memory_image.h"
+
+namespace sw7240 {
+
+class Clock;
+
+// The user's request to stop, shared by the transfers of one run: sticky once seen. One
+// thread at a time looks, so that none waits in a read for what another took, or misses
+// what another took and has not marked yet.
+class Interrupts {
+ public:
+  explicit Interrupts(int fd) : fd_(fd) {}
+  int Descriptor() const { return fd_; }
+  // Takes what is waiting on the descriptor; true once anything ever was.
+  bool Poll();
+  // True the first time only: the caller tells the user once.
+  bool FirstNotice() { return !noticed_.exchange(true); }
+
+ private:
+  int fd_;
+  std::mutex mutex_;
+  std::atomic<bool> seen_{false};
+  std::atomic<bool> noticed_{false};
+};
+
+// How far one radio is: waiting for its first block, running, or done or failed; its blocks
+// count through all its stages.
+struct RadioProgress {
+  enum State { kWaiting, kRunning, kDone, kFailed };
+  State state = kWaiting;
+  int blocks = 0;
+};
+
+// The progress line, at most columns - 1 characters wide: for one radio what runs, on which
+// device, a bar, its blocks of `total` and the seconds left; for a fleet the radios waiting,
+// running, done and failed, the slowest radio's blocks and the seconds left (the slowest's).
+// Parts give way, the least needed first, until the line fits. secondsLeft < 0: not known.
+std::string ProgressLine(const std::string& title, const std::vector<std::string>& devices,
+                         const std::vector<RadioProgress>& radios, int total, double secondsLeft,
+                         int columns);
+
+// The progress of every radio on one line of standard error, when it is a terminal, as wide
+// as the terminal. A radio's progress runs through its stages (reading it first, the Clone
+// Out, reading back); the time left is the slowest radio's.
+class ProgressBoard {
+ public:
+  ProgressBoard(const CliStreams& streams, std::string title, std::vector<std::string> devices,
+                int stages, Clock& clock);
+
+  void Update(size_t index, int stage, const CloneProgress& progress);
+  // The radio's work is over.
+  void Finish(size_t index, bool succeeded);
+  // A message between progress lines.
+  void Say(const std::string& text);
+  void Clear();
+
+ private:
+  static constexpr int64_t kRedrawMs = 100;  // a fleet tells many blocks a second
+
+  void DrawLocked(bool now);
+  void ClearLocked();
+
+  const CliStreams& streams_;
+  const std::string title_;
+  const std::vector<std::string> devices_;
+  const int stages_;
+  Clock& clock_;
+  std::mutex mutex_;
+  std::vector<RadioProgress> radios_;
+  int total_ = 0;
+  const int64_t startMs_;
+  int64_t drawnMs_ = 0;
+  bool shown_ = false;
+};
+
+// One transfer with one radio.
+struct Transfer {
+  int result = 77;     // 0 complete, 1 stopped by the user, 77 failed
+  std::string reason;  // why not complete, in words
+  MemoryImage image;   // after the transfer
+};
+
+// "block n of total"
+std::string BlocksText(int blocks, int total);
+
+// One transfer on `device`, starting from `image`; its progress goes to radio `index` of the
+// board at `stage`.
+Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
+                     const MemoryImage& image, Interrupts& interrupts, ProgressBoard& board,
+                     size_t index, int stage);
+
+}  // namespace sw7240
