@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/startup.h"
-#include "cli/csv.h"
-#include "cli/csv_import.h"
 #include "core/state.h"
+#include "sheets/csv.h"
+#include "sheets/csv_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

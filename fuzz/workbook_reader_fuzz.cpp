@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/workbook_reader.h"
-#include "cli/zip_parts.h"
+#include "sheets/workbook_reader.h"
+#include "sheets/zip_parts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

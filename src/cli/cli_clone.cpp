@@ -12,7 +12,6 @@
 #include "base/text.h"
 #include "cli/cli_clone_report.h"
 #include "cli/cli_clone_transfer.h"
-#include "cli/table_cells.h"
 #include "files/history.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -20,6 +19,7 @@
 #include "platform/state_folder.h"
 #include "platform/stop_signals.h"
 #include "radio/identity.h"
+#include "sheets/table_cells.h"
 
 namespace sw7240 {
 

@@ -5,9 +5,9 @@
 
 #include "base/text.h"
 #include "cli/cli_history.h"
-#include "cli/csv.h"
 #include "platform/dos_files.h"
 #include "radio/identity.h"
+#include "sheets/csv.h"
 
 namespace sw7240 {
 

@@ -6,13 +6,13 @@
 #include "cli/cli_clone.h"
 #include "cli/cli_files.h"
 #include "cli/cli_history.h"
-#include "cli/csv_import.h"
 #include "cli/options.h"
-#include "cli/table_cells.h"
-#include "cli/table_workbook.h"
-#include "cli/workbook_reader.h"
-#include "cli/workbook_writer.h"
 #include "platform/serial_diagnosis.h"
+#include "sheets/csv_import.h"
+#include "sheets/table_cells.h"
+#include "sheets/table_workbook.h"
+#include "sheets/workbook_reader.h"
+#include "sheets/workbook_writer.h"
 #include "tables/screen_def.h"
 
 namespace sw7240 {

@@ -12,13 +12,13 @@
 #include <regex>
 
 #include "cli/cli_clone_transfer.h"
-#include "cli/csv.h"
 #include "cli_fixture.h"
 #include "comm/simulated_line.h"
 #include "comm/simulator_process.h"
 #include "platform/state_folder.h"
 #include "platform/stop_signals.h"
 #include "radio/identity.h"
+#include "sheets/csv.h"
 
 namespace sw7240::test {
 namespace {

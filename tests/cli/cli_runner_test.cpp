@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "cli/csv.h"
 #include "cli_fixture.h"
+#include "sheets/csv.h"
 
 namespace sw7240::test {
 namespace {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/workbook_reader.h"
 #include "core/state.h"
+#include "sheets/workbook_reader.h"
 
 namespace sw7240 {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/table_workbook.h"
+#include "sheets/table_workbook.h"
 
 #include <map>
 
 #include "base/cp437.h"
 #include "base/text.h"
 #include "cli/options.h"
-#include "cli/table_cells.h"
 #include "radio/cell_values.h"
+#include "sheets/table_cells.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {

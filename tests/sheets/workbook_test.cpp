@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "cli/workbook_reader.h"
-#include "cli/workbook_writer.h"
-#include "cli/zip_parts.h"
+#include "sheets/workbook_reader.h"
+#include "sheets/workbook_writer.h"
+#include "sheets/zip_parts.h"
 
 namespace sw7240::test {
 namespace {

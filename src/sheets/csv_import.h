@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/table_import.h"
 #include "core/state.h"
+#include "sheets/table_import.h"
 
 namespace sw7240 {
 

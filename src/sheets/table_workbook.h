@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "cli/table_import.h"
-#include "cli/workbook_reader.h"
-#include "cli/workbook_writer.h"
 #include "core/state.h"
+#include "sheets/table_import.h"
+#include "sheets/workbook_reader.h"
+#include "sheets/workbook_writer.h"
 
 namespace sw7240 {
 

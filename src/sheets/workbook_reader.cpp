@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/workbook_reader.h"
+#include "sheets/workbook_reader.h"
 
 #include <expat.h>
 #include <zip.h>

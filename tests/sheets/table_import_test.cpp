@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/table_import.h"
+#include "sheets/table_import.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "app/startup.h"
-#include "cli/table_cells.h"
-#include "cli/table_workbook.h"
 #include "radio/images.h"
+#include "sheets/table_cells.h"
+#include "sheets/table_workbook.h"
 
 namespace sw7240::test {
 namespace {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/csv_import.h"
+#include "sheets/csv_import.h"
 
 #include "base/cp437.h"
 #include "base/text.h"
-#include "cli/csv.h"
 #include "cli/options.h"
-#include "cli/table_cells.h"
+#include "sheets/csv.h"
+#include "sheets/table_cells.h"
 
 namespace sw7240 {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/workbook_writer.h"
+#include "sheets/workbook_writer.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

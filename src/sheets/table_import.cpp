@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/table_import.h"
+#include "sheets/table_import.h"
 
 #include <cctype>
 #include <map>
@@ -8,8 +8,8 @@
 #include "base/cp437.h"
 #include "base/text.h"
 #include "cli/options.h"
-#include "cli/table_cells.h"
 #include "radio/cell_values.h"
+#include "sheets/table_cells.h"
 #include "tables/table_view.h"
 
 namespace sw7240 {

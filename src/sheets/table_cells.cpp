@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/table_cells.h"
+#include "sheets/table_cells.h"
 
 #include <cstdio>
 
