@@ -23,6 +23,14 @@ std::string UpperCased(std::string_view text) {
   return upper;
 }
 
+std::string LowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 namespace {
 
 // Length of the UTF-8 sequence that starts text[i] when it is a printable character; 0 for a

@@ -2,18 +2,14 @@
 #include "cli/options.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <optional>
 
 #include "base/text.h"
+#include "sheets/screen_names.h"
 
 namespace sw7240 {
 
 namespace {
-
-constexpr std::array<std::string_view, 9> kScreenNames = {
-    "memory", "wx", "int", "usa", "int-private", "usa-private", "int-free", "usa-free", "common"};
 
 struct KnownAction {
   std::string_view name;
@@ -150,12 +146,6 @@ void AppendEntry(std::string& text, const std::string& left, std::string_view ex
   text += "\n";
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 const KnownAction* FindAction(CliAction action) {
   for (const KnownAction& known : kActions) {
     if (known.action == action) return &known;
@@ -174,28 +164,6 @@ std::string Quoted(std::string_view s) {
 bool IsOptionCommandLine(const std::vector<std::string>& words) {
   return std::any_of(words.begin(), words.end(),
                      [](const std::string& w) { return w.starts_with("--"); });
-}
-
-int ScreenCodeByName(std::string_view name) {
-  const std::string lower = Lower(name);
-  for (size_t i = 0; i < kScreenNames.size(); ++i) {
-    if (kScreenNames[i] == lower) return 61 + static_cast<int>(i);
-  }
-  return 0;
-}
-
-std::string_view ScreenNameByCode(int screenCode) {
-  if (screenCode < 61 || screenCode > 69) return {};
-  return kScreenNames[static_cast<size_t>(screenCode - 61)];
-}
-
-std::string ScreenNameList() {
-  std::string list;
-  for (std::string_view name : kScreenNames) {
-    if (!list.empty()) list += ", ";
-    list += name;
-  }
-  return list;
 }
 
 CliParse ParseCliOptions(const std::vector<std::string>& words) {
@@ -261,7 +229,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
     } else if (name == "--csv") {
       options.csvPath = value;
     } else if (name == "--separator") {
-      const std::string lower = Lower(value);
+      const std::string lower = LowerCased(value);
       if (lower == "comma" || lower == ",") {
         options.separator = ',';
       } else if (lower == "semicolon" || lower == ";") {

@@ -53,12 +53,6 @@ bool IsOptionCommandLine(const std::vector<std::string>& words);
 // after "=" ("--screen=int").
 CliParse ParseCliOptions(const std::vector<std::string>& words);
 
-// Screen codes 61-69 by the names the options use (any case); 0 for an unknown name.
-int ScreenCodeByName(std::string_view name);
-std::string_view ScreenNameByCode(int screenCode);
-// "memory, wx, int, ..." in screen order.
-std::string ScreenNameList();
-
 // The usage lines (of one action, or all), the first starting "usage: ", each ended by a
 // newline.
 std::string UsageText(std::optional<CliAction> action);

@@ -3,8 +3,8 @@
 
 #include "base/cp437.h"
 #include "base/text.h"
-#include "cli/options.h"
 #include "sheets/csv.h"
+#include "sheets/screen_names.h"
 #include "sheets/table_cells.h"
 
 namespace sw7240 {

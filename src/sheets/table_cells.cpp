@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/cp437.h"
-#include "cli/options.h"
+#include "sheets/screen_names.h"
 #include "tables/screen_def.h"
 
 namespace sw7240 {

@@ -7,8 +7,8 @@
 
 #include "base/cp437.h"
 #include "base/text.h"
-#include "cli/options.h"
 #include "radio/cell_values.h"
+#include "sheets/screen_names.h"
 #include "sheets/table_cells.h"
 #include "tables/table_view.h"
 

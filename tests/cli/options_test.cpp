@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sheets/screen_names.h"
+
 namespace sw7240 {
 namespace {
 
