@@ -66,7 +66,8 @@ void BM_SaveCloneFile(benchmark::State& s) {
   double plain = 0;
   for (auto _ : s) {
     auto start = Clock::now();
-    if (WriteCloneFile(b.h.state, "BOAT.QLX", "1428", "0001") != 0) {
+    if (WriteCloneFile(b.h.state.files(), nullptr, "BOAT.QLX", "14280001", b.h.state.image).error !=
+        0) {
       s.SkipWithError("the save failed");
       return;
     }
@@ -89,7 +90,7 @@ void BM_LoadCloneFile(benchmark::State& s) {
   double plain = 0;
   for (auto _ : s) {
     auto start = Clock::now();
-    if (ReadCloneFile(b.h.state, "BOAT.QLX", "1428", "0001") != 0) {
+    if (ReadCloneFile(b.h.state.files(), "BOAT.QLX", "14280001", b.h.state.image).error != 0) {
       s.SkipWithError("the load failed");
       return;
     }

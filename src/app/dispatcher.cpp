@@ -4,9 +4,9 @@
 #include <cctype>
 #include <utility>
 
+#include "app/file_commands.h"
 #include "comm/clone_transfer.h"
 #include "core/status.h"
-#include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "files/file_dialog.h"
 #include "menu/key_script.h"
@@ -57,8 +57,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
   switch (code) {
     case 11: {  // Load
       std::string name = "*.QLX";
-      if (actions.selectFile(state, name) == 0 &&
-          actions.readCloneFile(state, name, state.modelCode, state.modelVersion) == 0) {
+      if (actions.selectFile(state, name) == 0 && actions.loadFile(state, name) == 0) {
         state.currentFileName = name;
         if (state.imageWatch) state.imageWatch->MatchesFile(state);
       }
@@ -68,8 +67,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
     }
     case 12: {  // Save
       std::string name = state.currentFileName;
-      if (actions.selectFile(state, name) == 0 &&
-          actions.writeCloneFile(state, name, state.modelCode, state.modelVersion) == 0) {
+      if (actions.selectFile(state, name) == 0 && actions.saveFile(state, name) == 0) {
         state.currentFileName = name;
         if (state.imageWatch) state.imageWatch->MatchesFile(state);
       }
@@ -141,8 +139,8 @@ void Redraw(ProgramState& state, const DispatchActions& actions, const std::stri
 DispatchActions ProgramActions() {
   DispatchActions a;
   a.selectFile = SelectFile;
-  a.readCloneFile = ReadCloneFile;
-  a.writeCloneFile = WriteCloneFile;
+  a.loadFile = LoadFile;
+  a.saveFile = SaveFile;
   a.runCommandShell = RunCommandShell;
   a.cloneTransfer = CloneTransfer;
   a.printCurrent = PrintCurrent;

@@ -20,9 +20,7 @@ namespace sw7240 {
 // recorders in their place.
 struct DispatchActions {
   std::function<int(ProgramState&, std::string& name)> selectFile;
-  std::function<int(ProgramState&, const std::string&name, const std::string&modelCode,
-                    const std::string&modelVersion)>
-      readCloneFile, writeCloneFile;
+  std::function<int(ProgramState&, const std::string&name)> loadFile, saveFile;
   std::function<void(ProgramState&)> runCommandShell;
   std::function<int(ProgramState&, int mode, const std::string& modelCode,
                     const std::string& modelVersion, int port, int lineSpeed)>

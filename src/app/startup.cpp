@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "app/dispatcher.h"
+#include "app/file_commands.h"
 #include "app/work_keeper.h"
 #include "base/definition_data.h"
 #include "core/read_key.h"
 #include "core/status.h"
-#include "files/clone_file.h"
 #include "files/dos_services.h"
 #include "files/split_path.h"
 #include "menu/key_script.h"
@@ -138,7 +138,7 @@ void StartUp(ProgramState& state, const std::string& commandLine) {
   state.lastError = 0;
   ShowFileStatus(state);
   if (!start.file.empty()) {
-    if (ReadCloneFile(state, start.file, state.modelCode, state.modelVersion) != 0) {
+    if (LoadFile(state, start.file) != 0) {
       state.currentFileName = "noname.qlx";
     }
   }

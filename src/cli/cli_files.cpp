@@ -69,28 +69,26 @@ bool RefuseSameFile(CliSession& session, const std::string& other, const std::st
 
 bool LoadCloneData(CliSession& session, const std::string& path) {
   ProgramState& state = session.state;
-  CloneFileReport report;
-  const int result =
-      ReadCloneFileReporting(state, path, state.modelCode, state.modelVersion, report);
-  state.lastError = 0;
-  if (result != 0) {
+  const CloneFileResult result = ReadCloneFile(*session.platform.files, path,
+                                               state.modelCode + state.modelVersion, state.image);
+  if (result.error != 0) {
     const std::string where =
-        report.faultLine > 0 ? "line " + std::to_string(report.faultLine) + ": " : "";
-    ReportError(session,
-                ShownName(path) + ": " + where +
-                    (report.faultLine > 0 ? ErrorMessage(session, result)
-                                          : FileProblem(session, path, result, FileUse::kRead)));
+        result.faultLine > 0 ? "line " + std::to_string(result.faultLine) + ": " : "";
+    ReportError(session, ShownName(path) + ": " + where +
+                             (result.faultLine > 0
+                                  ? ErrorMessage(session, result.error)
+                                  : FileProblem(session, path, result.error, FileUse::kRead)));
     return false;
   }
   const size_t blocks = state.image.Blocks().size();
-  if (report.blocksRead == 0) {
+  if (result.blocksRead == 0) {
     ReportError(session, ShownName(path) + ": the file holds none of the " +
                              std::to_string(blocks) + " blocks of a clone data file");
     return false;
   }
-  if (report.blocksRead < blocks) {
-    ReportError(session, ShownName(path) + ": line " + std::to_string(report.blocksRead + 2) +
-                             ": the file ends after " + std::to_string(report.blocksRead) +
+  if (result.blocksRead < blocks) {
+    ReportError(session, ShownName(path) + ": line " + std::to_string(result.blocksRead + 2) +
+                             ": the file ends after " + std::to_string(result.blocksRead) +
                              " of its " + std::to_string(blocks) + " blocks");
     return false;
   }
@@ -98,16 +96,16 @@ bool LoadCloneData(CliSession& session, const std::string& path) {
 }
 
 bool SaveCloneData(CliSession& session, const std::string& path) {
-  ProgramState& state = session.state;
-  const int result = WriteCloneFile(state, path, state.modelCode, state.modelVersion);
-  state.lastError = 0;
-  for (const std::string& notice : state.notices) ReportError(session, notice);
-  state.notices.clear();
-  if (result != 0) {
+  const ProgramState& state = session.state;
+  const CloneFileResult result =
+      WriteCloneFile(*session.platform.files, session.platform.stateFolder, path,
+                     state.modelCode + state.modelVersion, state.image);
+  if (!result.notice.empty()) ReportError(session, result.notice);
+  if (result.error != 0) {
     ReportError(session,
-                ShownName(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));
+                ShownName(path) + ": " + FileProblem(session, path, result.error, FileUse::kWrite));
   }
-  return result == 0;
+  return result.error == 0;
 }
 
 bool ReadTextFile(CliSession& session, const std::string& path, std::string& text) {

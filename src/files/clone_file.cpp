@@ -2,9 +2,7 @@
 #include "files/clone_file.h"
 
 #include "base/text.h"
-#include "core/status.h"
 #include "files/history.h"
-#include "platform/terminal.h"
 
 namespace sw7240 {
 
@@ -13,7 +11,6 @@ namespace {
 // A record is 6 + 2 * 16 characters; spaces around it are allowed, but nothing near this.
 constexpr size_t kMaxLineLength = 1024;
 constexpr int kIrregularFormat = 78;
-constexpr int kNoFileLayer = 68;
 // Far beyond any clone data file; a longer one is read no further.
 constexpr size_t kLargestCloneFile = 1 << 20;
 
@@ -34,11 +31,6 @@ std::string HexField(int value, size_t width) {
   std::string out(width, '0');
   for (size_t i = width; i-- > 0 && value > 0; value >>= 4) out[i] = kDigits[value & 15];
   return out;
-}
-
-void ShowProgress(ProgramState& state, std::string_view text) {
-  ShowStatus(state, text);
-  if (state.platform.terminal) state.terminal().Present(state.screen);
 }
 
 }  // namespace
@@ -135,83 +127,51 @@ void CloneFileDecoder::TakeLine(std::string_view raw) {
   ++block_;
 }
 
-int OpenFileByMode(ProgramState& state, const std::string& name, const std::string& mode,
-                   FileDescriptor& fd) {
-  const char letter = mode.empty() ? ' ' : mode.front();
-  int result = 0;
-  if (!state.platform.files) {
-    result = kNoFileLayer;
-  } else if (letter == 'I' || letter == 'i') {
-    result = state.files().OpenForReading(name, fd);
-  } else if (letter == 'O' || letter == 'o') {
-    result = state.files().OpenDirect(name, false, fd);
-  } else if (letter == 'R' || letter == 'r') {
-    result = state.files().OpenDirect(name, true, fd);
-  } else {
-    return state.lastError;
-  }
-  if (result != 0) state.lastError = result;
-  return result;
-}
-
-int ReadCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
-                  const std::string& modelVersion) {
-  CloneFileReport report;
-  return ReadCloneFileReporting(state, name, modelCode, modelVersion, report);
-}
-
-int ReadCloneFileReporting(ProgramState& state, const std::string& name,
-                           const std::string& modelCode, const std::string& modelVersion,
-                           CloneFileReport& report) {
-  state.lastError = 0;
+CloneFileResult ReadCloneFile(const DosFiles& files, const std::string& name,
+                              std::string_view header, MemoryImage& image,
+                              const std::function<void()>& reading) {
+  CloneFileResult result;
   FileDescriptor fd;
-  if (int e = OpenFileByMode(state, name, "I", fd)) return e;
-  ShowProgress(state, "Loading ...");
+  result.error = files.OpenForReading(name, fd);
+  if (result.error != 0) return result;
+  if (reading) reading();
 
-  CloneFileDecoder decoder(state.image, modelCode + modelVersion);
+  CloneFileDecoder decoder(image, std::string(header));
   std::string text;
-  int result = ReadToEnd(fd, text, kLargestCloneFile);
+  result.error = ReadToEnd(fd, text, kLargestCloneFile);
   fd.Close();
-  if (result == 0) {
+  if (result.error == 0) {
     if (!decoder.Feed(text)) {
-      result = decoder.Result();
+      result.error = decoder.Result();
     } else if (text.size() > kLargestCloneFile) {
-      result = kIrregularFormat;  // what follows so much text cannot be blocks
+      result.error = kIrregularFormat;  // what follows so much text cannot be blocks
     } else {
-      result = decoder.Finish();
+      result.error = decoder.Finish();
     }
   }
-  report.blocksRead = decoder.BlocksRead();
-  report.faultLine = decoder.Result() != 0 ? decoder.Line() : 0;
-  if (result == 0) state.image = decoder.Image();
-  state.lastError = result;
+  result.blocksRead = decoder.BlocksRead();
+  result.faultLine = decoder.Result() != 0 ? decoder.Line() : 0;
+  if (result.error == 0) image = decoder.Image();
   return result;
 }
 
-int WriteCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
-                   const std::string& modelVersion) {
-  state.lastError = 0;
-  ShowProgress(state, "Saving ...");
-  const std::string header = modelCode + modelVersion;
+CloneFileResult WriteCloneFile(const DosFiles& files, StateFolder* history, const std::string& name,
+                               std::string_view header, const MemoryImage& image) {
+  CloneFileResult result;
   // Another program saved the file since we read or wrote it: its work goes into the
-  // history before our Save replaces it, as designed.
-  auto keepReplaced = [&state, &header](std::string_view file, std::string_view content) {
-    if (state.platform.stateFolder == nullptr) return;
-    const KeepResult kept =
-        KeepReplacedFile(*state.platform.stateFolder, file, content, state.image, header);
+  // history before our Save replaces it.
+  auto keepReplaced = [&](std::string_view file, std::string_view content) {
+    if (history == nullptr) return;
+    const KeepResult kept = KeepReplacedFile(*history, file, content, image, header);
     const std::string changed =
         std::string(file) + " had changed on disk since it was read or written here";
     if (!kept.path.empty()) {
-      state.notices.push_back(changed + "; what it held then is kept in " + kept.path);
+      result.notice = changed + "; what it held then is kept in " + kept.path;
     } else if (!kept.problem.empty()) {
-      state.notices.push_back(changed + "; what it held then could not be kept: " + kept.problem);
+      result.notice = changed + "; what it held then could not be kept: " + kept.problem;
     }
   };
-  const int result =
-      state.platform.files
-          ? state.files().ReplaceFile(name, CloneFileText(state.image, header), keepReplaced)
-          : kNoFileLayer;
-  state.lastError = result;
+  result.error = files.ReplaceFile(name, CloneFileText(image, header), keepReplaced);
   return result;
 }
 

@@ -12,38 +12,37 @@
 // far longer than a record end the reading, so no content can make it hang or grow.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
 #include "platform/dos_files.h"
+#include "platform/state_folder.h"
 #include "radio/memory_image.h"
 
 namespace sw7240 {
 
-// What a read found besides its result, for messages that name the line.
-struct CloneFileReport {
-  size_t blocksRead = 0;  // records accepted
-  int faultLine = 0;      // the line (from 1) that broke the format; 0 when none did
+// What a read or a save came to: what the screen puts on the status line and the command line
+// tells in words.
+struct CloneFileResult {
+  int error = 0;          // 0, 78 ("Irregal format file") or the file layer's error number
+  size_t blocksRead = 0;  // read: the records accepted
+  int faultLine = 0;      // read: the line (from 1) that broke the format; 0 when none did
+  // save: another program had saved the file since it was read or written here; this says
+  // where what it held then is kept (or why it could not be). Empty otherwise.
+  std::string notice;
 };
 
-// Both return 0 or an error number, and leave it in LastError as well.
-int ReadCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
-                  const std::string& modelVersion);
-// The same, telling where reading stopped.
-int ReadCloneFileReporting(ProgramState& state, const std::string& name,
-                           const std::string& modelCode, const std::string& modelVersion,
-                           CloneFileReport& report);
-int WriteCloneFile(ProgramState& state, const std::string& name, const std::string& modelCode,
-                   const std::string& modelVersion);
-
-// Opens a DOS file or device by the first letter of `mode`, either case: "I" a regular file
-// (or nul) for reading, "O" for writing (created or truncated, in place: for devices and
-// probes; saving goes through WriteCloneFile), "R" for reading and writing. Returns 0, or the
-// error number, which it also leaves in LastError; another letter opens nothing and returns
-// LastError as it is.
-int OpenFileByMode(ProgramState& state, const std::string& name, const std::string& mode,
-                   FileDescriptor& fd);
+// Reads a clone data file into `image`, which changes only when the file was read without a
+// fault (error 0). `header` is the model code followed by the model version. `reading`, if
+// given, hears that the file is open and is being read (not after a failed open).
+CloneFileResult ReadCloneFile(const DosFiles& files, const std::string& name,
+                              std::string_view header, MemoryImage& image,
+                              const std::function<void()>& reading = {});
+// Replaces the file with the image as a whole. With a state folder, what another program saved
+// there since it was last read or written here is kept in the history first.
+CloneFileResult WriteCloneFile(const DosFiles& files, StateFolder* history, const std::string& name,
+                               std::string_view header, const MemoryImage& image);
 
 // The value of a hexadecimal digit (either case), -1 for any other character.
 int HexDigitValue(char c);

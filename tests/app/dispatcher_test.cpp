@@ -60,15 +60,13 @@ class DispatcherTest : public ::testing::Test {
       if (selectResult == 0) name = chosenName;
       return selectResult;
     };
-    actions.readCloneFile = [this](ProgramState& s, const std::string& name,
-                                   const std::string& code, const std::string& version) {
-      Log("read " + name + " " + code + " " + version);
+    actions.loadFile = [this](ProgramState& s, const std::string& name) {
+      Log("read " + name);
       s.lastError = fileResult;
       return fileResult;
     };
-    actions.writeCloneFile = [this](ProgramState& s, const std::string& name,
-                                    const std::string& code, const std::string& version) {
-      Log("write " + name + " " + code + " " + version);
+    actions.saveFile = [this](ProgramState& s, const std::string& name) {
+      Log("write " + name);
       s.lastError = fileResult;
       return fileResult;
     };
@@ -462,12 +460,9 @@ TEST_F(DispatcherTest, LoadAndSaveChangeTheFileNameOnlyWhenTheyWork) {
     const char* fileCall;
   };
   const Case cases[] = {
-      {"L", 0, 0, "BOAT.QLX", "read BOAT.QLX 1428 0001"},
-      {"L", 0, 53, "NONAME.QLX", "read BOAT.QLX 1428 0001"},
-      {"L", 1, 0, "NONAME.QLX", nullptr},
-      {"S", 0, 0, "BOAT.QLX", "write BOAT.QLX 1428 0001"},
-      {"S", 0, 61, "NONAME.QLX", "write BOAT.QLX 1428 0001"},
-      {"S", 27, 0, "NONAME.QLX", nullptr},
+      {"L", 0, 0, "BOAT.QLX", "read BOAT.QLX"},     {"L", 0, 53, "NONAME.QLX", "read BOAT.QLX"},
+      {"L", 1, 0, "NONAME.QLX", nullptr},           {"S", 0, 0, "BOAT.QLX", "write BOAT.QLX"},
+      {"S", 0, 61, "NONAME.QLX", "write BOAT.QLX"}, {"S", 27, 0, "NONAME.QLX", nullptr},
   };
   for (const Case& c : cases) {
     Fresh();

@@ -90,11 +90,9 @@ class CliFixture : public ::testing::Test {
   }
   // The image a clone data file of the folder holds (it must load).
   MemoryImage ImageOf(const std::string& name) {
-    ProgramState state{sw7240::Platform{}};
-    state.platform.files = &files;
-    state.image = BlankImage();
-    EXPECT_EQ(ReadCloneFile(state, name, "1428", "0001"), 0) << name;
-    return state.image;
+    MemoryImage image = BlankImage();
+    EXPECT_EQ(ReadCloneFile(files, name, "14280001", image).error, 0) << name;
+    return image;
   }
 
   TempDir dir;

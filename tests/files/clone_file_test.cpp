@@ -94,13 +94,17 @@ int InChild(const std::function<int()>& body, bool unprivileged = false) {
 
 class CloneFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    h.UseFiles("A=" + temp.path(), temp.path());
-    h.state.image = Before();
-    h.state.screen.MoveCursor(1, 1);
+  void SetUp() override { h.UseFiles("A=" + temp.path(), temp.path()); }
+  // Reads into `image`; `reading` tells whether the file was opened and read.
+  int Load(const std::string& name) {
+    reading = false;
+    return ReadCloneFile(h.state.files(), name, "14280001", image, [this] { reading = true; })
+        .error;
   }
-  int Load(const std::string& name) { return ReadCloneFile(h.state, name, "1428", "0001"); }
-  int Save(const std::string& name) { return WriteCloneFile(h.state, name, "1428", "0001"); }
+  int Save(const std::string& name) { return SaveTelling(name).error; }
+  CloneFileResult SaveTelling(const std::string& name) {
+    return WriteCloneFile(h.state.files(), h.state.platform.stateFolder, name, "14280001", image);
+  }
   // Names in the folder, to see that no temporary file was left behind.
   std::vector<std::string> Names(const std::string& relative = "") const {
     std::vector<std::string> names;
@@ -113,6 +117,8 @@ class CloneFileTest : public ::testing::Test {
 
   TempDir temp;
   Harness h;
+  MemoryImage image = Before();
+  bool reading = false;
 };
 
 TEST_F(CloneFileTest, LoadContents) {
@@ -170,13 +176,11 @@ TEST_F(CloneFileTest, LoadContents) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     temp.Write("case.qlx", c.content);
-    h.state.image = Before();
-    h.state.lastError = 5;  // a pending error is discarded
+    image = Before();
     EXPECT_EQ(Load("CASE.QLX"), c.result);
-    EXPECT_EQ(h.state.lastError, c.result);
-    EXPECT_TRUE(h.state.image.Raw() == c.image);
-    EXPECT_EQ(h.state.image.Blocks().size(), static_cast<size_t>(kBlocks));
-    EXPECT_EQ(test::Row(h.state, 25, 1, 11), "Loading ...");
+    EXPECT_TRUE(image.Raw() == c.image);
+    EXPECT_EQ(image.Blocks().size(), static_cast<size_t>(kBlocks));
+    EXPECT_TRUE(reading);
   }
 }
 
@@ -193,15 +197,12 @@ TEST_F(CloneFileTest, LoadFailuresOfTheFileSystem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.state.screen.MoveCursor(25, 1);
-    h.state.screen.Write("before");
     EXPECT_EQ(Load(c.name), c.result);
-    EXPECT_EQ(h.state.lastError, c.result);
-    EXPECT_TRUE(h.state.image.Raw() == Before().Raw());
-    EXPECT_EQ(test::Row(h.state, 25, 1, 6), "before");  // failed before "Loading ..."
+    EXPECT_TRUE(image.Raw() == Before().Raw());
+    EXPECT_FALSE(reading);  // failed at the open
   }
   EXPECT_EQ(Load("nul"), 0);
-  EXPECT_TRUE(h.state.image.Raw() == Before().Raw());
+  EXPECT_TRUE(image.Raw() == Before().Raw());
 }
 
 TEST_F(CloneFileTest, HugeFileEndsAtTheFirstLongLine) {
@@ -210,13 +211,12 @@ TEST_F(CloneFileTest, HugeFileEndsAtTheFirstLongLine) {
   if (ftruncate(fd.Get(), int64_t{4} << 30) != 0) GTEST_SKIP() << "no sparse files here";
   fd.Close();
   EXPECT_EQ(Load("huge.qlx"), 78);
-  EXPECT_TRUE(h.state.image.Raw() == Before().Raw());
+  EXPECT_TRUE(image.Raw() == Before().Raw());
 }
 
 TEST_F(CloneFileTest, SaveWritesTheExactFormatAndReadsBack) {
-  h.state.image = InFile();
+  image = InFile();
   EXPECT_EQ(Save("Boat.QLX"), 0);
-  EXPECT_EQ(test::Row(h.state, 25, 1, 10), "Saving ...");
   const std::string bytes = temp.Read("Boat.QLX");  // a new file keeps the name as written
   ASSERT_EQ(bytes.size(), 1170u);
   EXPECT_EQ(bytes.substr(0, 10), "14280001\r\n");
@@ -224,12 +224,12 @@ TEST_F(CloneFileTest, SaveWritesTheExactFormatAndReadsBack) {
   EXPECT_EQ(bytes.substr(1130), "01C010" + HexEncode(InFile().Raw().substr(448)) + "\r\n");
   EXPECT_EQ(bytes.find_first_of("abcdef"), std::string::npos);
 
-  h.state.image = Before();
+  image = Before();
   EXPECT_EQ(Load("BOAT.qlx"), 0);
-  EXPECT_TRUE(h.state.image.Raw() == InFile().Raw());
+  EXPECT_TRUE(image.Raw() == InFile().Raw());
 
   // Saving again under another spelling replaces the same file.
-  h.state.image = Before();
+  image = Before();
   EXPECT_EQ(Save("BOAT.QLX"), 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"Boat.QLX"});
   EXPECT_EQ(temp.Read("Boat.QLX"), CloneFileText(Before(), "14280001"));
@@ -248,7 +248,7 @@ TEST_F(CloneFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
   ASSERT_EQ(stat((temp / "real/target.qlx").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-  h.state.image = InFile();
+  image = InFile();
   EXPECT_EQ(Save("chain.qlx"), 0);
   EXPECT_EQ(std::filesystem::read_symlink(temp / "chain.qlx"), "link.qlx");
   EXPECT_EQ(temp.Read("real/target.qlx"), CloneFileText(InFile(), "14280001"));
@@ -309,17 +309,20 @@ TEST_F(CloneFileTest, SaveOverAFileChangedOnDiskKeepsWhatItHeld) {
   // Another program saves it the usual way (a new file renamed over it), then ours saves.
   temp.Write("new.tmp", theirs);
   ASSERT_EQ(rename((temp / "new.tmp").c_str(), (temp / "boat.qlx").c_str()), 0);
-  ASSERT_EQ(Save("boat.qlx"), 0);
+  const CloneFileResult replacing = SaveTelling("boat.qlx");
+  ASSERT_EQ(replacing.error, 0);
   ASSERT_EQ(kept().size(), 1u);
   EXPECT_EQ(kept()[0].kind, "replaced");
   EXPECT_EQ(kept()[0].source, "boat.qlx");
   EXPECT_EQ(temp.Read("state/" + kept()[0].name), theirs);
   EXPECT_EQ(temp.Read("boat.qlx"), ours);
-  EXPECT_EQ(h.state.notices,
-            std::vector<std::string>{"boat.qlx had changed on disk since it was read or written "
-                                     "here; what it held then is kept in " +
-                                     kept()[0].path});
-  ASSERT_EQ(Save("boat.qlx"), 0);  // ours since: nothing more
+  EXPECT_EQ(replacing.notice,
+            "boat.qlx had changed on disk since it was read or written here; what it held then "
+            "is kept in " +
+                kept()[0].path);
+  const CloneFileResult again = SaveTelling("boat.qlx");  // ours since: nothing more
+  ASSERT_EQ(again.error, 0);
+  EXPECT_EQ(again.notice, "");
   EXPECT_EQ(kept().size(), 1u);
 
   // Written in place (the same file, a later time), and a file never read or written here.
@@ -370,7 +373,6 @@ TEST_F(CloneFileTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Save("pipe"), 68);  // a device written directly; with no reader, never waiting
   ASSERT_EQ(unlink((temp / "pipe").c_str()), 0);
   EXPECT_EQ(Save("*.qlx"), 64);
-  EXPECT_EQ(h.state.lastError, 64);
   EXPECT_EQ(Names(), (std::vector<std::string>{"boat.qlx", "folder"}));
 
   // Without write permission: a read-only file, and a folder where no new file can be made.
@@ -424,25 +426,6 @@ TEST(HexTest, EncodeAndDecode) {
   EXPECT_EQ(HexDecode("0aF"), std::string("\x0A", 1));
   EXPECT_EQ(HexDecode("ff00"), std::string("\xFF\x00", 2));
   EXPECT_EQ(HexDecode(""), "");
-}
-
-TEST(OpenFileByModeTest, ModesAndLastError) {
-  TempDir temp;
-  Harness h;
-  h.UseFiles("A=" + temp.path(), temp.path());
-  FileDescriptor fd;
-  h.state.lastError = 0;
-  EXPECT_EQ(OpenFileByMode(h.state, "new.txt", "o", fd), 0);
-  EXPECT_TRUE(fd.IsOpen());
-  EXPECT_EQ(write(fd.Get(), "x", 1), 1);
-  fd.Close();
-  EXPECT_EQ(OpenFileByMode(h.state, "NEW.TXT", "Input", fd), 0);
-  EXPECT_EQ(OpenFileByMode(h.state, "nul", "R", fd), 0);
-  EXPECT_EQ(OpenFileByMode(h.state, "gone.txt", "I", fd), 53);
-  EXPECT_EQ(h.state.lastError, 53);
-  EXPECT_FALSE(fd.IsOpen());
-  EXPECT_EQ(OpenFileByMode(h.state, "new.txt", "X", fd), 53);  // opens nothing
-  EXPECT_EQ(temp.Read("new.txt"), "x");
 }
 
 }  // namespace

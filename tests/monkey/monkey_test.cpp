@@ -416,12 +416,11 @@ class MonkeyRun {
     current = &state;
 
     DispatchActions actions = ProgramActions();
-    const auto read = actions.readCloneFile;
-    actions.readCloneFile = [&](ProgramState& s, const std::string& name, const std::string& code,
-                                const std::string& version) {
+    const auto load = actions.loadFile;
+    actions.loadFile = [&](ProgramState& s, const std::string& name) {
       replaced = true;
       ++visited_["(load)"];
-      return read(s, name, code, version);
+      return load(s, name);
     };
     const auto transfer = actions.cloneTransfer;
     actions.cloneTransfer = [&](ProgramState& s, int mode, const std::string& code,
@@ -500,7 +499,9 @@ class MonkeyRun {
     test::Harness h;
     h.UseFiles("A=" + (tmp_ / "a"), tmp_ / "a");
     h.state.image = SoundImage(seed_);
-    ASSERT_EQ(WriteCloneFile(h.state, "A:\\BOAT.QLX", "1428", "0001"), 0);
+    ASSERT_EQ(
+        WriteCloneFile(h.state.files(), nullptr, "A:\\BOAT.QLX", "14280001", h.state.image).error,
+        0);
     WriteHostileFiles(tmp_.Read("a/BOAT.QLX"));
   }
   std::atomic<long> progress_{0};
