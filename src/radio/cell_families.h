@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The cell families behind the codec's dispatch, each in a file of its own with its own table
-// of where its cells lie: flag cells (flag_cells.cpp), free channel frequencies
-// (free_frequency.cpp), common settings (common_settings.cpp) and memory channels
-// (memory_channels.cpp). Each resolves its cells, shows them, describes what they take and
-// stores a text; cell_values.cpp picks the family for the screen and field.
+// The cell families behind the codec, each in a file of its own with its own table of where
+// its cells lie: flag cells (flag_cells.cpp), free channel frequencies (free_frequency.cpp),
+// common settings (common_settings.cpp) and memory channels (memory_channels.cpp). Each
+// resolves its cells, shows them, describes what they take and stores a text. Which family a
+// cell belongs to is decided in one place, the table of cell_family_table.cpp; the codec's
+// calls hand every cell to its family through it.
 #pragma once
 
 #include <optional>
@@ -81,5 +82,47 @@ CellStore StoreShownMemoryChannel(CellWriter& writer, const std::string& channel
                                   int fieldCode, int row);
 CellStore UpdateMemoryChannelCheckByte(CellWriter& writer, int fieldCode, int row);
 std::vector<MemoryBits> MemoryChannelMemory(int fieldCode, int row);
+
+// One cell as its family sees it.
+struct FamilyCell {
+  const CodecContext* context = nullptr;  // the screen, and the channel labels if it has them
+  int fieldCode = 0;
+  int row = 0;
+  ResolvedField field;  // where it lies; notApplicable when it never applies to its row
+};
+
+// What a family does with its cells: the same steps for every family, so the codec's calls
+// take a cell to its family without knowing which it is. toggle, storeShown and checkBytes may
+// be empty: the cell cannot be switched on and off, takes back the value shown by storing its
+// text again, and has no check byte.
+struct CellFamily {
+  ResolvedField (*resolve)(int screenCode, int fieldCode, int row);
+  bool (*applies)(const MemoryImage& image, const FamilyCell& cell);
+  std::string (*display)(const MemoryImage& image, const FamilyCell& cell, int width);
+  CellInput (*input)(const MemoryImage& image, const FamilyCell& cell);
+  CellStore (*store)(CellWriter& writer, const FamilyCell& cell, std::string_view text);
+  std::vector<MemoryBits> (*memory)(const FamilyCell& cell);
+  CellStore (*toggle)(CellWriter& writer, const FamilyCell& cell);
+  CellStore (*storeShown)(CellWriter& writer, const FamilyCell& cell);
+  CellStore (*checkBytes)(CellWriter& writer, const FamilyCell& cell);
+};
+
+// A field of a screen: its family and the width of its cells.
+struct FieldKind {
+  const CellFamily* family = nullptr;  // none: the screen has no such field
+  int width = 1;
+  bool widthFixed = false;  // the cells are this wide whatever the screen definition says
+};
+FieldKind KindOfField(int screenCode, int fieldCode);
+
+// A cell found on its screen.
+struct LocatedCell {
+  FieldKind kind;
+  FamilyCell cell;
+  // The family of a cell that applies to its row (on the Memory channel screen LOW PWR and
+  // DUP may still not, by the channel stored: CellFamily::applies); nullptr otherwise.
+  const CellFamily* Family() const { return cell.field.notApplicable ? nullptr : kind.family; }
+};
+LocatedCell LocateCell(const CodecContext& context, int fieldCode, int row);
 
 }  // namespace sw7240

@@ -112,57 +112,26 @@ std::optional<CellStore> RefusedEntryForm(std::string_view text, const CellInput
 
 namespace {
 
-enum class Family { kNone, kMemoryChannel, kCommon, kFrequency, kFlag };
-
-Family FamilyOf(const CodecContext& context, int fieldCode, int row) {
-  if (ResolveField(context, fieldCode, row).notApplicable) return Family::kNone;
-  const int code = context.screenCode;
-  if (code == 61) return Family::kMemoryChannel;
-  if (code == 69) return Family::kCommon;
-  if (fieldCode == 15 || fieldCode == 16) return Family::kFrequency;
-  return Family::kFlag;
-}
-
-int NaturalWidth(int fieldCode) {
-  if (fieldCode == 10 || fieldCode == 20) return 10;
-  if (fieldCode % 5 == 0 || fieldCode == 15 || fieldCode == 16) return 8;
-  return 1;
-}
-
 constexpr const char* kDoesNotApply = "cannot be set: the cell does not apply to this row";
 
 }  // namespace
 
 std::string CellText(const MemoryImage& image, const CodecContext& context, int fieldCode,
                      int row) {
-  int width = NaturalWidth(fieldCode);
+  int width = KindOfField(context.screenCode, fieldCode).width;
   return DisplayField(image, context, fieldCode, row, width);
 }
 
 bool CellApplies(const MemoryImage& image, const CodecContext& context, int fieldCode, int row) {
-  const Family family = FamilyOf(context, fieldCode, row);
-  if (family != Family::kMemoryChannel) return family != Family::kNone;
-  std::string fallback;
-  return MemoryChannelCellApplies(image, LabelsOf(context, fallback), fieldCode, row);
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  return located.Family() != nullptr && located.Family()->applies(image, located.cell);
 }
 
 CellInput DescribeCellInput(const MemoryImage& image, const CodecContext& context, int fieldCode,
                             int row) {
-  const ResolvedField field = ResolveField(context, fieldCode, row);
-  std::string fallback;
-  switch (FamilyOf(context, fieldCode, row)) {
-    case Family::kNone:
-      break;
-    case Family::kMemoryChannel:
-      return MemoryChannelInput(image, LabelsOf(context, fallback), fieldCode, row);
-    case Family::kCommon:
-      return CommonSettingInput(image, fieldCode, row);
-    case Family::kFrequency:
-      return FreeFrequencyInput();
-    case Family::kFlag:
-      return FlagCellInput(image, fieldCode, field.bit + field.nibbleOffset, field.address);
-  }
-  return {};
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  if (located.Family() == nullptr) return {};
+  return located.Family()->input(image, located.cell);
 }
 
 std::vector<std::string> CellChoices(const MemoryImage& image, const CodecContext& context,
@@ -173,22 +142,10 @@ std::vector<std::string> CellChoices(const MemoryImage& image, const CodecContex
 
 CellStore StoreCellText(MemoryImage& image, const CodecContext& context, int fieldCode, int row,
                         std::string_view text) {
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  if (located.Family() == nullptr) return Refused(kDoesNotApply, "");
   CellWriter writer(image);
-  const ResolvedField field = ResolveField(context, fieldCode, row);
-  std::string fallback;
-  switch (FamilyOf(context, fieldCode, row)) {
-    case Family::kNone:
-      break;
-    case Family::kMemoryChannel:
-      return StoreMemoryChannelCell(writer, LabelsOf(context, fallback), fieldCode, row, text);
-    case Family::kCommon:
-      return StoreCommonSetting(writer, fieldCode, row, text);
-    case Family::kFrequency:
-      return StoreFreeFrequency(writer, fieldCode, row, text);
-    case Family::kFlag:
-      return StoreFlagCell(writer, fieldCode, field.bit + field.nibbleOffset, field.address, text);
-  }
-  return Refused(kDoesNotApply, "");
+  return located.Family()->store(writer, located.cell, text);
 }
 
 ShownValue ShownAfter(const MemoryImage& image, const CodecContext& context, int fieldCode, int row,
@@ -200,44 +157,38 @@ ShownValue ShownAfter(const MemoryImage& image, const CodecContext& context, int
 }
 
 std::vector<MemoryBits> CellMemory(const CodecContext& context, int fieldCode, int row) {
-  const ResolvedField field = ResolveField(context, fieldCode, row);
-  switch (FamilyOf(context, fieldCode, row)) {
-    case Family::kNone:
-      break;
-    case Family::kMemoryChannel:
-      return MemoryChannelMemory(fieldCode, row);
-    case Family::kCommon:
-      return CommonSettingMemory(fieldCode, row);
-    case Family::kFrequency:
-      return {{field.address, 0xFF}, {field.address + 1, 0xFF}};
-    case Family::kFlag:
-      return {{field.address, 1 << (field.bit + field.nibbleOffset)}};
-  }
-  return {};
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  if (located.Family() == nullptr) return {};
+  return located.Family()->memory(located.cell);
 }
 
 CellStore ToggleCell(MemoryImage& image, const CodecContext& context, int fieldCode, int row) {
-  CellWriter writer(image);
-  if (FamilyOf(context, fieldCode, row) == Family::kCommon) {
-    return ToggleCommonSetting(writer, fieldCode, row);
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  const CellFamily* family = located.Family();
+  if (family == nullptr || family->toggle == nullptr) {
+    return Refused("cannot be switched on and off", "");
   }
-  return Refused("cannot be switched on and off", "");
+  CellWriter writer(image);
+  return family->toggle(writer, located.cell);
 }
 
 CellStore StoreShownText(MemoryImage& image, const CodecContext& context, int fieldCode, int row) {
-  if (FamilyOf(context, fieldCode, row) == Family::kMemoryChannel) {
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  const CellFamily* family = located.Family();
+  if (family != nullptr && family->storeShown != nullptr) {
     CellWriter writer(image);
-    std::string fallback;
-    return StoreShownMemoryChannel(writer, LabelsOf(context, fallback), fieldCode, row);
+    return family->storeShown(writer, located.cell);
   }
   return StoreCellText(image, context, fieldCode, row, CellText(image, context, fieldCode, row));
 }
 
 CellStore UpdateCheckBytes(MemoryImage& image, const CodecContext& context, int fieldCode,
                            int row) {
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  const CellFamily* family = located.Family();
   CellWriter writer(image);
-  if (FamilyOf(context, fieldCode, row) == Family::kMemoryChannel) {
-    return UpdateMemoryChannelCheckByte(writer, fieldCode, row);
+  if (family != nullptr && family->checkBytes != nullptr) {
+    return family->checkBytes(writer, located.cell);
   }
   return writer.Stored();
 }

@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The field codec's dispatch: every cell goes to its family (flag cells, memory channels,
-// common settings, free channel frequencies), which knows from its own table where the cell
-// lies in the image.
+// The field codec's dispatch: every cell goes to its family (cell_family_table.cpp), which
+// knows from its own table where the cell lies in the image.
 #include "radio/codec.h"
 
 #include <algorithm>
 
+#include "radio/cell_codes.h"
 #include "radio/cell_families.h"
 
 namespace sw7240 {
 
 namespace {
-
-bool IsFreeScreen(int code) { return code == 67 || code == 68; }
-bool IsFrequencyCode(int fieldCode) { return fieldCode == 15 || fieldCode == 16; }
-bool IsCommonCode(int fieldCode) { return fieldCode == 10 || fieldCode == 20; }
 
 std::string Fit(std::string text, int width) {
   text.resize(static_cast<size_t>(std::max(width, 0)), ' ');
@@ -24,29 +20,20 @@ std::string Fit(std::string text, int width) {
 }  // namespace
 
 ResolvedField ResolveField(const CodecContext& context, int fieldCode, int row) {
-  const int code = context.screenCode;
-  if (code == 61) return ResolveMemoryChannelCell(fieldCode, row);
-  if (code == 69) return ResolveCommonSetting(fieldCode, row);
-  if (IsFreeScreen(code) && IsFrequencyCode(fieldCode)) return ResolveFreeFrequency(fieldCode, row);
-  return ResolveFlagCell(code, fieldCode, row);
+  return LocateCell(context, fieldCode, row).cell.field;
 }
 
-bool EditDecidesRow(int fieldCode) { return fieldCode == 0 || fieldCode == 5; }
+bool EditDecidesRow(int fieldCode) {
+  return fieldCode == kChannelField || fieldCode == kChannelField + kRightHalf;
+}
 
 std::string DisplayField(const MemoryImage& image, const CodecContext& context, int fieldCode,
                          int row, int& width) {
-  if (context.screenCode == 69 && IsCommonCode(fieldCode)) width = 10;
-  const ResolvedField field = ResolveField(context, fieldCode, row);
-  if (field.notApplicable) return std::string(static_cast<size_t>(std::max(width, 0)), '-');
-  if (context.screenCode == 61) {
-    std::string fallback;
-    const std::string& labels = LabelsOf(context, fallback);
-    return Fit(DisplayMemoryChannelCell(image, labels, fieldCode, row, width), width);
-  }
-  if (IsCommonCode(fieldCode)) return Fit(DisplayCommonSetting(image, fieldCode, row), width);
-  if (IsFrequencyCode(fieldCode)) return Fit(DisplayFreeFrequency(image, fieldCode, row), width);
-  return Fit(DisplayFlagCell(image, fieldCode, field.bit + field.nibbleOffset, field.address),
-             width);
+  const LocatedCell located = LocateCell(context, fieldCode, row);
+  if (located.kind.widthFixed) width = located.kind.width;
+  const CellFamily* family = located.Family();
+  if (family == nullptr) return std::string(static_cast<size_t>(std::max(width, 0)), '-');
+  return Fit(family->display(image, located.cell, width), width);
 }
 
 }  // namespace sw7240

@@ -2,6 +2,7 @@
 // The COMMON screen: one setting per row of its two tables, each a kind of cell (on/off
 // choice, short value list, number entry, ...) over an address and its bits.
 #include "base/text.h"
+#include "radio/cell_codes.h"
 #include "radio/cell_entry.h"
 #include "radio/cell_families.h"
 #include "radio/identity.h"
@@ -102,8 +103,8 @@ constexpr CommonSetting kRightTable[kRows] = {
 const CommonSetting& SettingOf(int fieldCode, int row) {
   static constexpr CommonSetting kNotApplicable{};
   if (row < 0 || row >= kRows) return kNotApplicable;
-  if (fieldCode == 10) return kLeftTable[row];
-  if (fieldCode == 20) return kRightTable[row];
+  if (fieldCode == kCommonLeftField) return kLeftTable[row];
+  if (fieldCode == kCommonRightField) return kRightTable[row];
   return kNotApplicable;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Flag cells: one bit of a flag byte shown as one of two options of a column's list. The
 // channel screens' table of which rows hold which flag bytes lives here.
+#include "radio/cell_codes.h"
 #include "radio/cell_families.h"
 
 namespace sw7240 {
@@ -18,10 +19,13 @@ struct FlagScreen {
 };
 
 constexpr FlagScreen kFlagScreens[] = {
-    {62, Plan::kWeather, 0, 2, false}, {63, Plan::kChannels, 0, 4, true},
-    {64, Plan::kChannels, 4, 4, true}, {65, Plan::kPrivate, 0, 4, true},
-    {66, Plan::kPrivate, 4, 4, true},  {67, Plan::kFree, 0, 3, false},
-    {68, Plan::kFree, 4, 3, false},
+    {kWxScreen, Plan::kWeather, 0, kLockOutField, false},
+    {kIntScreen, Plan::kChannels, 0, kDuplexField, true},
+    {kUsaScreen, Plan::kChannels, 4, kDuplexField, true},
+    {kIntPrivateScreen, Plan::kPrivate, 0, kDuplexField, true},
+    {kUsaPrivateScreen, Plan::kPrivate, 4, kDuplexField, true},
+    {kIntFreeScreen, Plan::kFree, 0, kLowPowerField, false},
+    {kUsaFreeScreen, Plan::kFree, 4, kLowPowerField, false},
 };
 
 // Rows firstRow..lastRow of one half hold the flag bytes from firstAddress on, one a row.
@@ -47,11 +51,13 @@ constexpr int kFlagBytes = 0x20;         // channel code c owns the byte 0x20 + 
 constexpr int kNamedChannelCodes = 234;  // codes from here on are F1 ... P9
 
 bool IsFlagCode(int fieldCode) {
-  return (fieldCode >= 1 && fieldCode <= 4) || (fieldCode >= 6 && fieldCode <= 9);
+  const int column = fieldCode % kRightHalf;
+  return fieldCode >= 0 && fieldCode < 2 * kRightHalf && column >= kInhibitField &&
+         column <= kDuplexField;
 }
 
 // 3, 2, 1, 0 for CH INH, LOCK-OUT, LOW PWR, DUP.
-int FlagBit(int fieldCode) { return 4 - fieldCode % 5; }
+int FlagBit(int fieldCode) { return kDuplexField - fieldCode % kRightHalf; }
 
 }  // namespace
 
@@ -61,9 +67,9 @@ ResolvedField ResolveFlagCell(int screenCode, int fieldCode, int row) {
     if (s.code == screenCode) screen = &s;
   }
   if (screen == nullptr || !IsFlagCode(fieldCode)) return {};
-  const int half = fieldCode >= 6 ? 1 : 0;
+  const int half = fieldCode >= kRightHalf ? 1 : 0;
   if (half == 1 && !screen->twoHalves) return {};
-  if (fieldCode - 5 * half > screen->lastFieldCode) return {};
+  if (fieldCode - kRightHalf * half > screen->lastFieldCode) return {};
   for (const ChannelRun& run : kChannelRuns) {
     if (run.plan != screen->plan || run.half != half || row < run.firstRow || row > run.lastRow) {
       continue;
@@ -82,14 +88,14 @@ ResolvedField ResolveFlagCell(int screenCode, int fieldCode, int row) {
 }
 
 std::string FlagOptionList(int fieldCode) {
-  switch (fieldCode % 5) {
-    case 1:
+  switch (fieldCode % kRightHalf) {
+    case kInhibitField:
       return " I";
-    case 2:
+    case kLockOutField:
       return " L";
-    case 3:
+    case kLowPowerField:
       return " P";
-    case 4:
+    case kDuplexField:
       return "D ";
     default:
       return "  ";

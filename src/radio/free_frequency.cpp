@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "radio/cell_codes.h"
 #include "radio/cell_entry.h"
 #include "radio/cell_families.h"
 
@@ -27,8 +28,8 @@ struct FrequencyColumn {
 };
 
 constexpr FrequencyColumn kColumns[] = {
-    {15, 234, 21.8f, 21799.999237060547},  // RX FREQ.
-    {16, 232, 0.0f, 0.0},                  // TX FREQ.
+    {kRxFrequencyField, 234, 21.8f, 21799.999237060547},
+    {kTxFrequencyField, 232, 0.0f, 0.0},
 };
 
 const FrequencyColumn* ColumnOf(int fieldCode, int row) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/text.h"
+#include "radio/cell_codes.h"
 #include "radio/cell_entry.h"
 #include "radio/cell_families.h"
 #include "radio/channel_labels.h"
@@ -50,8 +51,10 @@ constexpr Slot kRightSlots[kRows] = {
 
 Slot SlotOf(int fieldCode, int row) {
   if (row < 0 || row >= kRows) return {};
-  if (fieldCode >= 0 && fieldCode <= 4) return Memory(row);
-  if (fieldCode >= 5 && fieldCode <= 9) return kRightSlots[row];
+  if (fieldCode >= kChannelField && fieldCode <= kDuplexField) return Memory(row);
+  if (fieldCode >= kChannelField + kRightHalf && fieldCode <= kDuplexField + kRightHalf) {
+    return kRightSlots[row];
+  }
   return {};
 }
 
@@ -123,14 +126,14 @@ std::string ChannelText(const Record& r, const std::string& labels) {
 enum class Column { kNone, kChannel, kLockOut, kLowPower, kDuplex };
 
 Column ColumnOf(int fieldCode) {
-  switch (fieldCode % 5) {
-    case 0:
+  switch (fieldCode % kRightHalf) {
+    case kChannelField:
       return Column::kChannel;
-    case 2:
+    case kLockOutField:
       return Column::kLockOut;
-    case 3:
+    case kLowPowerField:
       return Column::kLowPower;
-    case 4:
+    case kDuplexField:
       return Column::kDuplex;
     default:
       return Column::kNone;

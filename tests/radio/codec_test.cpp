@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "radio/cell_families.h"
+#include "radio/cell_values.h"
 #include "radio/channel_labels.h"
 #include "radio/images.h"
+#include "tables/table_view.h"
 
 namespace sw7240 {
 namespace {
@@ -98,6 +101,31 @@ TEST(ResolveFieldTest, EveryScreenKind) {
     EXPECT_EQ(r.address, c.address);
     EXPECT_EQ(r.bit, c.bit);
     EXPECT_EQ(r.nibbleOffset, c.nibble);
+  }
+}
+
+// The family table and the screen definitions in data/ must agree: every field a screen
+// defines has a family, and its cells come out as wide as the definition's field.
+TEST(CellFamilyTest, EveryDefinedFieldHasAFamilyOfItsWidth) {
+  ProgramState state{Platform{}};
+  CreateMemoryImage(state);
+  ReadDefinitions(state);
+  for (int code = 61; code <= 69; ++code) {
+    const int rows = state.tables.Screen(code).rowCount;
+    for (const FieldDef& field : state.tables.Fields(code)) {
+      SCOPED_TRACE(testing::Message() << "screen " << code << " field " << field.fieldCode);
+      EXPECT_NE(KindOfField(code, field.fieldCode).family, nullptr);
+      const CodecContext context = MakeCodecContext(state, code);
+      bool applies = false;
+      for (int row = 0; row < rows; ++row) {
+        if (!CellApplies(state.image, context, field.fieldCode, row)) continue;
+        applies = true;
+        EXPECT_EQ(CellText(state.image, context, field.fieldCode, row).size(),
+                  static_cast<size_t>(field.width))
+            << "row " << row;
+      }
+      EXPECT_TRUE(applies);
+    }
   }
 }
 
