@@ -29,12 +29,14 @@ TableModel BuildTableModel(const ProgramState& state, const MemoryImage& image, 
   std::vector<std::string> lines = ComposeTableLines(def, state.tables.Rows(screenCode));
   FillTableLines(lines, def, fields, image, context);
   model.lines.assign(lines.begin() + 1, lines.end());
+  if (!model.lines.empty()) model.title = FrameTitle(model.lines.front());
   for (int r = 1; r <= def.rowCount; ++r) {
     const std::string& line = lines[static_cast<size_t>(def.headerLines + r)];
     std::vector<TableCell> row;
     for (const TableColumn& column : model.columns) {
       TableCell cell;
-      cell.text = Trimmed(CellText(line, column.first, column.last - column.first + 1));
+      cell.shown = CellText(line, column.first, column.last - column.first + 1);
+      cell.text = Trimmed(cell.shown);
       if (!column.NamesRows() && static_cast<size_t>(column.field) < fields.size()) {
         cell.applies =
             CellApplies(image, context, fields[static_cast<size_t>(column.field)].fieldCode, r - 1);
@@ -44,6 +46,13 @@ TableModel BuildTableModel(const ProgramState& state, const MemoryImage& image, 
     model.cells.push_back(std::move(row));
   }
   return model;
+}
+
+std::string FrameTitle(std::string_view frameLine) {
+  const size_t open = frameLine.find('[');
+  const size_t close = open == std::string_view::npos ? open : frameLine.find(']', open);
+  if (close == std::string_view::npos) return {};
+  return std::string(frameLine.substr(open + 1, close - open - 1));
 }
 
 std::string PlainLine(std::string_view line) {

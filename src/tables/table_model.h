@@ -19,11 +19,13 @@ namespace sw7240 {
 
 struct TableCell {
   std::string text;      // as shown, without the blanks around it
+  std::string shown;     // every character of the cell, blanks included ("INT  16 ")
   bool applies = false;  // a value cell that applies to its row; false for naming cells
 };
 
 struct TableModel {
   int screenCode = 0;
+  std::string title;  // what the top frame line holds in brackets: "INT CHANNEL"
   std::vector<TableColumn> columns;
   std::vector<std::vector<TableCell>> cells;  // [row][column], row 0 the first data row
   std::vector<std::string> lines;             // the table's lines from the top frame on
@@ -36,6 +38,9 @@ struct TableModel {
 
 // The screen's table for `image`, with the screens, fields and channel labels of `state`.
 TableModel BuildTableModel(const ProgramState& state, const MemoryImage& image, int screenCode);
+
+// The text inside the first "[...]" of a frame line; empty when it has none.
+std::string FrameTitle(std::string_view frameLine);
 
 // A table line as printed and as --show writes it: box-drawing characters as "+", "-" and
 // "|", no blanks at the end.

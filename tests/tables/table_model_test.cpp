@@ -78,6 +78,10 @@ TEST_F(TableModelTest, LinesAreTheRenderersAndCellsWhatTheScreenShows) {
     for (size_t i = 0; i < model.lines.size(); ++i) {
       EXPECT_EQ(model.lines[i], h.state.screenLines[i + 1]) << "line " << i + 1;
     }
+    const char* const titles[] = {"MEMORY CHANNEL",   "WX CHANNEL",          "INT CHANNEL",
+                                  "USA CHANNEL",      "INT PRIVATE CHANNEL", "USA PRIVATE CHANNEL",
+                                  "INT FREE CHANNEL", "USA FREE CHANNEL",    "COMMON"};
+    EXPECT_EQ(model.title, titles[code - kFirstTableCode]);
     const ScreenDef& def = h.state.tables.Screen(code);
     ASSERT_EQ(model.RowCount(), def.rowCount);
     const std::vector<FieldDef>& fields = h.state.tables.Fields(code);
@@ -88,9 +92,9 @@ TEST_F(TableModelTest, LinesAreTheRenderersAndCellsWhatTheScreenShows) {
         const TableCell& cell = model.cells[static_cast<size_t>(r)][c];
         if (screenRow < def.windowRow + def.windowDepth) {
           const int x = def.windowColumn + column.first - 1;
-          EXPECT_EQ(cell.text,
-                    Trimmed(test::Row(h.state, screenRow, x, x + column.last - column.first)))
+          EXPECT_EQ(cell.shown, test::Row(h.state, screenRow, x, x + column.last - column.first))
               << "row " << r << " " << column.heading;
+          EXPECT_EQ(cell.text, Trimmed(cell.shown));
         }
         if (column.NamesRows()) {
           EXPECT_FALSE(cell.applies);
