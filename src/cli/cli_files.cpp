@@ -67,32 +67,39 @@ bool RefuseSameFile(CliSession& session, const std::string& other, const std::st
   return true;
 }
 
-bool LoadCloneData(CliSession& session, const std::string& path) {
+std::optional<CloneDataProblem> ReadCloneData(CliSession& session, const std::string& path,
+                                              size_t* blocksRead) {
   ProgramState& state = session.state;
   const CloneFileResult result = ReadCloneFile(*session.platform.files, path,
                                                state.modelCode + state.modelVersion, state.image);
+  if (blocksRead != nullptr) *blocksRead = result.blocksRead;
   if (result.error != 0) {
-    const std::string where =
-        result.faultLine > 0 ? "line " + std::to_string(result.faultLine) + ": " : "";
-    ReportError(session, ShownName(path) + ": " + where +
-                             (result.faultLine > 0
-                                  ? ErrorMessage(session, result.error)
-                                  : FileProblem(session, path, result.error, FileUse::kRead)));
-    return false;
+    if (result.faultLine > 0)
+      return CloneDataProblem{result.faultLine, ErrorMessage(session, result.error)};
+    return CloneDataProblem{0, FileProblem(session, path, result.error, FileUse::kRead)};
   }
   const size_t blocks = state.image.Blocks().size();
   if (result.blocksRead == 0) {
-    ReportError(session, ShownName(path) + ": the file holds none of the " +
-                             std::to_string(blocks) + " blocks of a clone data file");
-    return false;
+    return CloneDataProblem{
+        0, "the file holds none of the " + std::to_string(blocks) + " blocks of a clone data file"};
   }
   if (result.blocksRead < blocks) {
-    ReportError(session, ShownName(path) + ": line " + std::to_string(result.blocksRead + 2) +
-                             ": the file ends after " + std::to_string(result.blocksRead) +
-                             " of its " + std::to_string(blocks) + " blocks");
-    return false;
+    return CloneDataProblem{static_cast<int>(result.blocksRead) + 2,
+                            "the file ends after " + std::to_string(result.blocksRead) +
+                                " of its " + std::to_string(blocks) + " blocks"};
   }
-  return true;
+  return std::nullopt;
+}
+
+void ReportProblem(CliSession& session, const std::string& path, const CloneDataProblem& problem) {
+  const std::string where = problem.line > 0 ? "line " + std::to_string(problem.line) + ": " : "";
+  ReportError(session, ShownName(path) + ": " + where + problem.message);
+}
+
+bool LoadCloneData(CliSession& session, const std::string& path) {
+  const std::optional<CloneDataProblem> problem = ReadCloneData(session, path);
+  if (problem) ReportProblem(session, path, *problem);
+  return !problem;
 }
 
 bool SaveCloneData(CliSession& session, const std::string& path) {

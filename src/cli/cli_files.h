@@ -3,6 +3,7 @@
 // reads and writes, each failure told on standard error in the program's words.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/cli_runner.h"
@@ -30,8 +31,19 @@ std::string FileProblem(const CliSession& session, const std::string& path, int 
 // inode, however it is named), before anything is written.
 bool RefuseSameFile(CliSession& session, const std::string& other, const std::string& output);
 
+// Why a clone data file was not taken: the line where reading stopped (0 when the file could
+// not be read at all, or holds no block) and what is wrong there.
+struct CloneDataProblem {
+  int line = 0;
+  std::string message;
+};
 // Reads a clone data file into state.image; only a file that loads completely (every
-// block) is taken. Tells what is wrong, with the line, and returns false otherwise.
+// block) is taken. blocksRead, when given, gets the number of blocks the file holds.
+std::optional<CloneDataProblem> ReadCloneData(CliSession& session, const std::string& path,
+                                              size_t* blocksRead = nullptr);
+// "sw7240: BOAT.QLX: line 5: Irregal format file" on standard error.
+void ReportProblem(CliSession& session, const std::string& path, const CloneDataProblem& problem);
+// ReadCloneData, telling what is wrong, with the line; false when the file was not taken.
 bool LoadCloneData(CliSession& session, const std::string& path);
 // Replaces the file with state.image as a whole.
 bool SaveCloneData(CliSession& session, const std::string& path);

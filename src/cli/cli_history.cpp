@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "cli/cli_json.h"
+
 namespace sw7240 {
 
 std::string LocalTimeText(int64_t unixSeconds) {
@@ -38,10 +40,11 @@ std::string HistoryTable(const std::vector<KeptCopy>& copies) {
   return text;
 }
 
-int ListHistory(const Platform& platform, CliStreams& streams) {
+int ListHistory(const Platform& platform, CliStreams& streams, bool json) {
   StateFolder* folder = platform.stateFolder;
   if (folder == nullptr || !folder->Enabled()) {
     streams.err << "sw7240: SW7240_STATE is empty: no recovery copies or history are kept\n";
+    if (json) streams.out << JsonText(HistoryJson("", {}));
     return 0;
   }
   if (folder->Path().empty()) {
@@ -55,11 +58,13 @@ int ListHistory(const Platform& platform, CliStreams& streams) {
     streams.err << "sw7240: " << problem << "\n";
     return 1;
   }
-  if (copies.empty()) {
+  if (json) {
+    streams.out << JsonText(HistoryJson(folder->Path(), copies));
+  } else if (copies.empty()) {
     streams.err << "sw7240: no recovery copies or history in " << folder->Path() << "\n";
-    return 0;
+  } else {
+    streams.out << HistoryTable(copies);
   }
-  streams.out << HistoryTable(copies);
   return 0;
 }
 

@@ -18,7 +18,8 @@ std::string LocalTimeText(int64_t unixSeconds);
 // the DSC ID and the copy's file, in columns as wide as their longest entry.
 std::string HistoryTable(const std::vector<KeptCopy>& copies);
 
-// 0, or 1 when there is no state folder or it cannot be read (the reason on err).
-int ListHistory(const Platform& platform, CliStreams& streams);
+// 0, or 1 when there is no state folder or it cannot be read (the reason on err). With json,
+// one document (HistoryJson) instead of the table, also when there is nothing to list.
+int ListHistory(const Platform& platform, CliStreams& streams, bool json = false);
 
 }  // namespace sw7240

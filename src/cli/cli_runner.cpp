@@ -3,10 +3,13 @@
 
 #include "base/cp437.h"
 #include "base/text.h"
+#include "cli/cli_card.h"
 #include "cli/cli_clone.h"
 #include "cli/cli_files.h"
 #include "cli/cli_history.h"
+#include "cli/cli_json.h"
 #include "cli/options.h"
+#include "platform/clock.h"
 #include "platform/serial_diagnosis.h"
 #include "sheets/csv_import.h"
 #include "sheets/table_cells.h"
@@ -26,23 +29,52 @@ std::vector<int> ScreensOf(const CliOptions& options) {
   return codes;
 }
 
-int Check(CliSession& session, const std::string& path) {
-  if (!LoadCloneData(session, path)) return 1;
-  session.streams.out << ShownName(path) << ": complete, " << session.state.image.Blocks().size()
-                      << " blocks\n";
-  return 0;
+int Check(CliSession& session, const CliOptions& options) {
+  const std::string& path = options.files[0];
+  if (!options.json) {
+    if (!LoadCloneData(session, path)) return 1;
+    session.streams.out << ShownName(path) << ": complete, " << session.state.image.Blocks().size()
+                        << " blocks\n";
+    return 0;
+  }
+  size_t read = 0;
+  const std::optional<CloneDataProblem> problem = ReadCloneData(session, path, &read);
+  const std::vector<Block>& blocks = session.state.image.Blocks();
+  const std::vector<Block> found(
+      blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(std::min(read, blocks.size())));
+  session.streams.out << JsonText(CheckJson(path, found, blocks.size(), problem));
+  if (!problem) return 0;
+  ReportProblem(session, path, *problem);
+  return 1;
 }
 
 int Show(CliSession& session, const CliOptions& options) {
   if (!LoadCloneData(session, options.files[0])) return 1;
+  Json screens = Json::array();
   for (int code : ScreensOf(options)) {
     const TableModel table = BuildTableModel(session.state, session.state.image, code);
+    if (options.json) {
+      screens.push_back(TableJson(table));
+      continue;
+    }
     for (const std::string& line : table.lines) {
       session.streams.out << Utf8FromCp437(PlainLine(line)) << "\n";
     }
     session.streams.out << "\n";
   }
+  if (options.json) {
+    session.streams.out << JsonText({{"file", options.files[0]}, {"screens", std::move(screens)}});
+  }
   return 0;
+}
+
+// The result to the file named by an option, replaced as a whole, or to standard output.
+int WriteResult(CliSession& session, const std::string& path, const std::string& text) {
+  if (path.empty()) {
+    session.streams.out << text;
+    return 0;
+  }
+  return WriteTextFile(session, path, text) ? 0 : 1;
 }
 
 int Export(CliSession& session, const CliOptions& options) {
@@ -59,12 +91,20 @@ int Export(CliSession& session, const CliOptions& options) {
     }
     return WriteTextFile(session, options.xlsxPath, bytes) ? 0 : 1;
   }
-  const std::string csv = ExportCsv(session.state, ScreensOf(options), options.separator);
-  if (options.csvPath.empty()) {
-    session.streams.out << csv;
-    return 0;
-  }
-  return WriteTextFile(session, options.csvPath, csv) ? 0 : 1;
+  return WriteResult(session, options.csvPath,
+                     ExportCsv(session.state, ScreensOf(options), options.separator));
+}
+
+int Card(CliSession& session, const CliOptions& options) {
+  const std::string& path = options.files[0];
+  if (!options.htmlPath.empty() && RefuseSameFile(session, path, options.htmlPath)) return 1;
+  if (!LoadCloneData(session, path)) return 1;
+  const int64_t made =
+      session.platform.clock != nullptr ? session.platform.clock->UnixSeconds() : 0;
+  // The file by its name alone: a long folder must not push the card onto a second page.
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  return WriteResult(session, options.htmlPath,
+                     ChannelCardHtml(session.state, ShownName(name), made));
 }
 
 int Import(CliSession& session, const CliOptions& options) {
@@ -139,7 +179,7 @@ int RunCliOptions(const std::vector<std::string>& words, const Platform& platfor
     streams.out << "sw7240 " << SW7240_VERSION << "\n";
     return 0;
   }
-  if (options.action == CliAction::kHistory) return ListHistory(platform, streams);
+  if (options.action == CliAction::kHistory) return ListHistory(platform, streams, options.json);
   if (options.action == CliAction::kPorts) {
     const PortsReport report = DiagnoseSerialPorts(RealSerialSurroundings());
     streams.out << report.text;
@@ -148,7 +188,7 @@ int RunCliOptions(const std::vector<std::string>& words, const Platform& platfor
   CliSession session(platform, streams);
   switch (options.action) {
     case CliAction::kCheck:
-      return Check(session, options.files[0]);
+      return Check(session, options);
     case CliAction::kShow:
       return Show(session, options);
     case CliAction::kExport:
@@ -157,6 +197,8 @@ int RunCliOptions(const std::vector<std::string>& words, const Platform& platfor
       return Import(session, options);
     case CliAction::kDiff:
       return Diff(session, options);
+    case CliAction::kCard:
+      return Card(session, options);
     case CliAction::kCloneIn:
     case CliAction::kCloneOut:
       return RunCloneOption(session, options);

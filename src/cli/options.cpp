@@ -44,6 +44,9 @@ constexpr KnownAction kActions[] = {
      "for COM1-COM3 the device used and why, whether it is there, what it is, whether you may "
      "open it and which program holds it; then the other serial devices; exit 0 when one of "
      "COM1-COM3 is usable"},
+    {"--card", CliAction::kCard, 1, "FILE.QLX",
+     "make a card of the radio to print on one page (A4 or Letter): the identities, every "
+     "memory channel, the WX channels in use and the common settings, as HTML (--html)"},
     {"--help", CliAction::kHelp, 0, "", "print this help"},
     {"--version", CliAction::kVersion, 0, "", "print the version"},
 };
@@ -84,6 +87,13 @@ constexpr KnownModifier kModifiers[] = {
      "for one radio: read it first and keep its own DSC ID and ATIS ID (a fleet always does)"},
     {"--report", true, "FILE.CSV", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
      "write one CSV row per radio: port, direction, result, identities, times, verify, file"},
+    {"--json", false, "",
+     Bit(CliAction::kCheck) | Bit(CliAction::kShow) | Bit(CliAction::kDiff) |
+         Bit(CliAction::kHistory) | Bit(CliAction::kPorts),
+     "print one JSON document instead of text (the shapes are in the manual page); the exit "
+     "status is the same"},
+    {"--html", true, "OUT.HTML", Bit(CliAction::kCard),
+     "write the card to this file (replaced whole) instead of standard output"},
 };
 
 struct UsageLine {
@@ -93,20 +103,21 @@ struct UsageLine {
 
 constexpr UsageLine kUsageLines[] = {
     {std::nullopt, "[FILE[.QLX] | /EUR | /USA | /UK]"},
-    {CliAction::kCheck, "--check FILE.QLX"},
-    {CliAction::kShow, "--show FILE.QLX [--screen NAME]"},
+    {CliAction::kCheck, "--check FILE.QLX [--json]"},
+    {CliAction::kShow, "--show FILE.QLX [--screen NAME] [--json]"},
     {CliAction::kExport,
      "--export FILE.QLX [--screen NAME] [--csv OUT.CSV] [--separator comma|semicolon|tab]"},
     {CliAction::kExport, "--export FILE.QLX [--screen NAME] --xlsx OUT.XLSX"},
     {CliAction::kImport, "--import FILE.CSV|FILE.XLSX --into FILE.QLX"},
-    {CliAction::kDiff, "--diff A.QLX B.QLX"},
+    {CliAction::kDiff, "--diff A.QLX B.QLX [--json]"},
     {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE] [--report FILE.CSV]"},
     {CliAction::kCloneIn, "--clone-in DIR --port DEVICE... [--report FILE.CSV]"},
     {CliAction::kCloneOut,
      "--clone-out FILE.QLX [--port DEVICE]... [--verify] [--backup]\n"
      "                [--same-identity | --keep-identity] [--report FILE.CSV]"},
-    {CliAction::kHistory, "--history"},
-    {CliAction::kPorts, "--ports"},
+    {CliAction::kHistory, "--history [--json]"},
+    {CliAction::kPorts, "--ports [--json]"},
+    {CliAction::kCard, "--card FILE.QLX [--html OUT.HTML]"},
     {CliAction::kHelp, "--help | --version"},
 };
 
@@ -258,13 +269,17 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
       options.keepIdentity = true;
     } else if (name == "--report") {
       options.reportPath = value;
+    } else if (name == "--json") {
+      options.json = true;
+    } else if (name == "--html") {
+      options.htmlPath = value;
     }
   }
 
   if (!action) {
     return fail(
         "no action given: use one of --check, --show, --export, --import, --diff, "
-        "--clone-in, --clone-out, --history, --ports, --help or --version");
+        "--clone-in, --clone-out, --history, --ports, --card, --help or --version");
   }
   options.action = *action;
   const KnownAction& known = *FindAction(*action);

@@ -22,7 +22,8 @@ enum class CliAction {
   kCloneIn,
   kCloneOut,
   kHistory,
-  kPorts
+  kPorts,
+  kCard
 };
 
 struct CliOptions {
@@ -39,6 +40,8 @@ struct CliOptions {
   bool sameIdentity = false;       // --same-identity (clone out to a fleet)
   bool keepIdentity = false;       // --keep-identity (clone out to one radio)
   std::string reportPath;          // --report (clone in and out): one CSV row per radio
+  bool json = false;               // --json: one JSON document on standard output instead of text
+  std::string htmlPath;            // --html (card); empty for standard output
 };
 
 struct CliParse {

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/cli_json.h"
+
+#include <ctime>
+
+#include "base/cp437.h"
+#include "sheets/screen_names.h"
+
+namespace sw7240 {
+
+std::string JsonText(const Json& document) {
+  return document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Json TableJson(const TableModel& table) {
+  Json columns = Json::array();
+  for (const TableColumn& column : table.columns) {
+    columns.push_back(
+        {{"heading", Utf8FromCp437(column.heading)}, {"names_rows", column.NamesRows()}});
+  }
+  Json rows = Json::array();
+  for (const std::vector<TableCell>& cells : table.cells) {
+    Json row = Json::array();
+    for (const TableCell& cell : cells) {
+      row.push_back({{"text", Utf8FromCp437(cell.text)}, {"applies", cell.applies}});
+    }
+    rows.push_back(std::move(row));
+  }
+  return {{"screen", std::string(ScreenNameByCode(table.screenCode))},
+          {"title", Utf8FromCp437(table.title)},
+          {"columns", std::move(columns)},
+          {"rows", std::move(rows)}};
+}
+
+Json CheckJson(const std::string& path, const std::vector<Block>& blocksFound,
+               size_t blocksExpected, const std::optional<CloneDataProblem>& problem) {
+  Json blocks = Json::array();
+  int line = 2;  // the header is line 1
+  for (const Block& block : blocksFound) {
+    blocks.push_back({{"line", line++}, {"address", block.address}, {"length", block.length}});
+  }
+  Json problems = Json::array();
+  if (problem) {
+    problems.push_back({{"line", problem->line > 0 ? Json(problem->line) : Json(nullptr)},
+                        {"message", problem->message}});
+  }
+  return {{"file", path},
+          {"complete", !problem},
+          {"blocks_expected", blocksExpected},
+          {"blocks", std::move(blocks)},
+          {"problems", std::move(problems)}};
+}
+
+std::string LocalIsoTime(int64_t unixSeconds) {
+  const time_t when = static_cast<time_t>(unixSeconds);
+  std::tm local{};
+  char text[40] = "";
+  if (localtime_r(&when, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) {
+    return {};
+  }
+  std::string iso = text;
+  if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");  // +0200 -> +02:00
+  return iso;
+}
+
+Json HistoryJson(const std::string& folder, const std::vector<KeptCopy>& copies) {
+  Json list = Json::array();
+  for (const KeptCopy& copy : copies) {
+    list.push_back({{"time", LocalIsoTime(copy.unixSeconds)},
+                    {"unix_seconds", copy.unixSeconds},
+                    {"kind", copy.kind},
+                    {"source", copy.source},
+                    {"dsc_id", copy.dscId},
+                    {"path", copy.path}});
+  }
+  return {{"folder", folder.empty() ? Json(nullptr) : Json(folder)}, {"copies", std::move(list)}};
+}
+
+}  // namespace sw7240

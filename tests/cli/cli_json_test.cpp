@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/cli_json.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "base/text.h"
+#include "cli_fixture.h"
+#include "sheets/csv.h"
+
+namespace sw7240::test {
+namespace {
+
+using nlohmann::json;
+
+// A JSON document of an option's output; a parse failure fails the test.
+json Parsed(const std::string& text) {
+  EXPECT_TRUE(text.ends_with("\n"));
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line";
+  json document = json::parse(text, nullptr, false);
+  EXPECT_FALSE(document.is_discarded()) << text.substr(0, 200);
+  return document;
+}
+
+// --show's text, split into screens, each its data rows, each its cells: the text between the
+// "|" of a line (the "||" between two halves holds none).
+std::vector<std::vector<std::vector<std::string>>> ShownCells(const std::string& text) {
+  std::vector<std::vector<std::vector<std::string>>> screens;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) {
+      lines.push_back(line);
+      continue;
+    }
+    // Data rows: after the separator under the headings (the second frame line), up to the
+    // bottom frame.
+    size_t frames = 0;
+    size_t first = 0;
+    while (first < lines.size() && frames < 2) frames += lines[first++].starts_with("+") ? 1 : 0;
+    std::vector<std::vector<std::string>> rows;
+    for (size_t i = first; i + 1 < lines.size(); ++i) {
+      std::vector<std::string> cells;
+      std::istringstream fields(lines[i]);
+      std::getline(fields, line, '|');  // before the first frame
+      for (std::string cell; std::getline(fields, cell, '|');) {
+        if (!cell.empty()) cells.push_back(Trimmed(cell));
+      }
+      rows.push_back(cells);
+    }
+    screens.push_back(rows);
+    lines.clear();
+  }
+  return screens;
+}
+
+class CliJsonTest : public CliFixture {
+ protected:
+  void SetUp() override { boat = dir.Write("boat.qlx", CloneText(NoiseImage(7))); }
+  std::string boat;
+};
+
+TEST_F(CliJsonTest, ShowGivesEveryCellOfTheTextWithTheHeadingsOfTheCsv) {
+  const CliRun text = Run({"--show", boat});
+  const CliRun asJson = Run({"--show", boat, "--json"});
+  const CliRun csv = Run({"--export", boat});
+  ASSERT_EQ(asJson.status, 0) << asJson.err;
+  EXPECT_EQ(asJson.err, "");
+  const json document = Parsed(asJson.out);
+  EXPECT_EQ(document["file"], boat);
+  const auto shown = ShownCells(text.out);
+  ASSERT_EQ(document["screens"].size(), 9u);
+  ASSERT_EQ(shown.size(), 9u);
+
+  // The CSV's heading records, screen by screen: SCREEN and the columns' headings.
+  std::vector<std::vector<std::string>> headings;
+  for (const CsvRow& row : ParseCsv(csv.out).rows) {
+    if (!row.fields.empty() && row.fields[0] == "SCREEN") {
+      headings.emplace_back(row.fields.begin() + 1, row.fields.end());
+    }
+  }
+  ASSERT_EQ(headings.size(), 9u);
+
+  const std::vector<std::string> names = {
+      "memory", "wx", "int", "usa", "int-private", "usa-private", "int-free", "usa-free", "common"};
+  for (size_t s = 0; s < 9; ++s) {
+    const json& screen = document["screens"][s];
+    SCOPED_TRACE(names[s]);
+    EXPECT_EQ(screen["screen"], names[s]);
+    EXPECT_NE(text.out.find("+[" + screen["title"].get<std::string>() + "]"), std::string::npos);
+    std::vector<std::string> columnHeadings;
+    for (const json& column : screen["columns"]) columnHeadings.push_back(column["heading"]);
+    EXPECT_EQ(columnHeadings, headings[s]);
+    ASSERT_EQ(screen["rows"].size(), shown[s].size());
+    for (size_t r = 0; r < shown[s].size(); ++r) {
+      const json& row = screen["rows"][r];
+      ASSERT_EQ(row.size(), shown[s][r].size()) << "row " << r;
+      for (size_t c = 0; c < row.size(); ++c) {
+        const std::string cell = row[c]["text"];
+        EXPECT_EQ(cell, shown[s][r][c]) << "row " << r << " column " << c;
+        const bool dashes = !cell.empty() && cell.find_first_not_of('-') == std::string::npos;
+        const bool naming = screen["columns"][c]["names_rows"];
+        EXPECT_EQ(row[c]["applies"].get<bool>(), !naming && !dashes) << "row " << r << " " << c;
+      }
+    }
+  }
+
+  const json one = Parsed(Run({"--show", boat, "--screen", "common", "--json"}).out);
+  ASSERT_EQ(one["screens"].size(), 1u);
+  EXPECT_EQ(one["screens"][0], document["screens"][8]);
+}
+
+TEST_F(CliJsonTest, CheckGivesTheBlocksFoundAndTheProblemTheTextNames) {
+  const std::string good = CloneText(BlankImage());
+  const std::vector<std::string> lines = CsvLines(good);
+  std::vector<std::string> bad = lines;
+  bad[4] = "0040" + bad[4].substr(4);
+  struct Case {
+    std::string name;
+    std::string content;  // nothing written when empty
+    size_t blocks;
+    json line;  // of the problem; null for none, or one without a line
+  } cases[] = {
+      {"good.qlx", good, 29, nullptr},
+      {"record.qlx", CsvJoin(bad), 3, 5},
+      {"short.qlx", CsvJoin({lines.begin(), lines.begin() + 11}), 10, 12},
+      {"gone.qlx", "", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.content.empty()) dir.Write(c.name, c.content);
+    const CliRun text = Run({"--check", dir / c.name});
+    const CliRun run = Run({"--check", dir / c.name, "--json"});
+    EXPECT_EQ(run.status, text.status);
+    EXPECT_EQ(run.err, text.err);
+    const json document = Parsed(run.out);
+    EXPECT_EQ(document["file"], dir / c.name);
+    EXPECT_EQ(document["complete"], text.status == 0);
+    EXPECT_EQ(document["blocks_expected"], 29);
+    ASSERT_EQ(document["blocks"].size(), c.blocks);
+    for (size_t b = 0; b < c.blocks; ++b) {
+      EXPECT_EQ(document["blocks"][b],
+                json({{"line", b + 2}, {"address", 16 * b}, {"length", 16}}));
+    }
+    if (text.status == 0) {
+      EXPECT_EQ(document["problems"], json::array());
+      continue;
+    }
+    ASSERT_EQ(document["problems"].size(), 1u);
+    const json& problem = document["problems"][0];
+    EXPECT_EQ(problem["line"], c.line);
+    // The message on standard error is the file, the line and this problem's message.
+    const std::string where =
+        c.line.is_null() ? "" : "line " + std::to_string(c.line.get<int>()) + ": ";
+    EXPECT_EQ(text.err, "sw7240: " + dir / c.name + ": " + where +
+                            problem["message"].get<std::string>() + "\n");
+  }
+}
+
+TEST_F(CliJsonTest, HistoryGivesEachCopyOfTheTable) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  const std::string state = dir.MakeDir("state");
+  dir.Write("state/20240501T143005Z_from-radio_ttyUSB0_0123456789.QLX", "x");
+  dir.Write("state/20240102T090000Z_recovery_NONAME.QLX_OFF.QLX", "x");
+  StateFolder folder(
+      [&](const char* name) {
+        return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
+      },
+      clock);
+  Platform platform = MakePlatform();
+  platform.stateFolder = &folder;
+  const CliRun text = Run({"--history"}, platform);
+  const CliRun run = Run({"--history", "--json"}, platform);
+  EXPECT_EQ(run.status, 0);
+  const json document = Parsed(run.out);
+  EXPECT_EQ(document["folder"], state);
+  EXPECT_EQ(document["copies"], json::parse(R"([
+    {"time": "2024-05-01T16:30:05+02:00", "unix_seconds": 1714573805, "kind": "from-radio",
+     "source": "ttyUSB0", "dsc_id": "0123456789",
+     "path": ")" + state + R"(/20240501T143005Z_from-radio_ttyUSB0_0123456789.QLX"},
+    {"time": "2024-01-02T10:00:00+01:00", "unix_seconds": 1704186000, "kind": "recovery",
+     "source": "NONAME.QLX", "dsc_id": "OFF",
+     "path": ")" + state + R"(/20240102T090000Z_recovery_NONAME.QLX_OFF.QLX"}])"));
+  // The same copies as the text's lines, in its order.
+  std::istringstream lines(text.out);
+  std::string line;
+  std::getline(lines, line);  // the headings
+  for (const json& copy : document["copies"]) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::string time = copy["time"];
+    EXPECT_TRUE(line.starts_with(time.substr(0, 10) + " " + time.substr(11, 8))) << line;
+    EXPECT_TRUE(line.ends_with(copy["path"].get<std::string>())) << line;
+  }
+  unsetenv("TZ");
+  tzset();
+
+  // Nothing to list is an empty list, not an empty output.
+  std::filesystem::remove_all(state);
+  dir.MakeDir("state");
+  EXPECT_EQ(Parsed(Run({"--history", "--json"}, platform).out)["copies"], json::array());
+  StateFolder off(
+      [](const char* name) { return std::string(name) == "SW7240_STATE" ? "" : nullptr; }, clock);
+  platform.stateFolder = &off;
+  const CliRun none = Run({"--history", "--json"}, platform);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(Parsed(none.out), json({{"folder", nullptr}, {"copies", json::array()}}));
+}
+
+TEST_F(CliJsonTest, AnyNameOrTextStaysValidJson) {
+  // Names as a shell may pass them: controls, quotes, markup, code page 437 and broken UTF-8.
+  const std::vector<std::string> names = {"a\"b'c.qlx", "\x1b[2J\x01\x7f<&>.qlx", "caf\xc3\xa9.qlx",
+                                          "bad\xff\xfe.qlx"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(ControlsEscaped(name));
+    const std::string path = dir.Write(name, CloneText(BlankImage()));
+    for (const char* action : {"--check", "--show"}) {
+      const CliRun run = Run({action, path, "--json"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      const json document = Parsed(run.out);
+      const std::string file = document["file"];
+      if (name.starts_with("bad")) {
+        EXPECT_EQ(file, dir / "bad\xef\xbf\xbd\xef\xbf\xbd.qlx");  // U+FFFD for each byte
+      } else {
+        EXPECT_EQ(file, path);
+      }
+    }
+  }
+  // A table's code page 437 texts become UTF-8, control codes escaped by the writer.
+  TableModel table;
+  table.screenCode = 61;
+  table.title = "CAF\x90 \"1\"";
+  table.columns = {TableColumn{1, 4, "CH\x01No.", -1}};
+  table.cells = {{TableCell{"\x82<&>\x7f", "", true}}};
+  const std::string text = JsonText(TableJson(table));
+  const json parsed = Parsed(text);
+  EXPECT_EQ(parsed["title"], "CAF\xc3\x89 \"1\"");
+  EXPECT_EQ(parsed["columns"][0]["heading"], "CH\x01No.");
+  EXPECT_EQ(parsed["rows"][0][0]["text"], "\xc3\xa9<&>\x7f");
+  EXPECT_NE(text.find("CH\\u0001No."), std::string::npos) << text;
+}
+
+TEST_F(CliJsonTest, JsonGoesOnlyWithTheOptionsThatPrintResults) {
+  for (const char* action : {"--export", "--import", "--clone-in", "--clone-out", "--card"}) {
+    const CliRun run = Run({action, boat, "--json"});
+    EXPECT_EQ(run.status, 2) << action;
+    EXPECT_NE(run.err.find(std::string("--json does not go with ") + action), std::string::npos)
+        << run.err;
+  }
+  const CliRun missing = Run({"--show", dir / "none.qlx", "--json"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "sw7240: " + dir / "none.qlx" + ": File not found\n");
+}
+
+}  // namespace
+}  // namespace sw7240::test
