@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include "files/clone_file.h"
-
 namespace sw7240 {
 
 namespace {
@@ -12,19 +10,6 @@ namespace {
 constexpr char Byte(unsigned char value) { return static_cast<char>(value); }
 
 }  // namespace
-
-std::optional<Bytes> ParseHexText(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  Bytes bytes;
-  bytes.reserve(text.size() / 2);
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexDigitValue(text[i]);
-    const int low = HexDigitValue(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<char>(high * 16 + low));
-  }
-  return bytes;
-}
 
 Bytes ProgramFrame(unsigned char command, std::string_view payload) {
   Bytes frame{Byte(kPreamble), Byte(kPreamble), Byte(kRadioAddress), Byte(kProgramAddress),
@@ -36,14 +21,8 @@ Bytes ProgramFrame(unsigned char command, std::string_view payload) {
 
 Bytes RequestFrame(unsigned char command, const std::string& modelCode,
                    const std::string& modelVersion) {
-  // Pairs of digits as they stand: the identification is fixed data, not user input.
-  const std::string digits = modelCode + modelVersion;
-  Bytes id;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    const int high = HexDigitValue(digits[i]);
-    const int low = HexDigitValue(digits[i + 1]);
-    id.push_back(static_cast<char>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low)));
-  }
+  // The identification is fixed data of the program, always whole pairs of digits.
+  const Bytes id = HexDecode(modelCode + modelVersion).value_or(Bytes());
   return ProgramFrame(command, id);
 }
 
@@ -129,7 +108,7 @@ ClassifiedFrame ClassifyFrame(const Bytes& frame) {
 std::optional<Bytes> CheckedBlock(const Bytes& cut, const Block& block) {
   // cut: destination, source, command, hexadecimal text, 0xFD.
   if (cut.size() < 4) return std::nullopt;
-  const std::optional<Bytes> record = ParseHexText(std::string_view(cut).substr(3, cut.size() - 4));
+  const std::optional<Bytes> record = HexDecode(std::string_view(cut).substr(3, cut.size() - 4));
   if (!record || record->size() != static_cast<size_t>(block.length) + 4) return std::nullopt;
   unsigned sum = 0;
   for (char b : *record) sum += static_cast<unsigned char>(b);

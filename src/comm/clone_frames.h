@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
 #include "radio/memory_image.h"
 
 namespace sw7240 {
@@ -34,10 +35,6 @@ Bytes RequestFrame(unsigned char command, const std::string& modelCode,
 Bytes DataRecord(int address, const Bytes& bytes);
 // A data frame from `from` to `to` carrying the record of one block.
 Bytes DataFrame(unsigned char to, unsigned char from, int address, const Bytes& bytes);
-
-// Strict reading of hexadecimal text (either case): nullopt unless every character is a
-// digit and there is an even number of them.
-std::optional<Bytes> ParseHexText(std::string_view text);
 
 // Bytes from the line, kept until they form a frame: from the first 0xFE to the first 0xFD
 // after it. Bytes before the first 0xFE are dropped at once; a frame that grows past the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/clone_file.h"
 
+#include "base/hex.h"
 #include "base/text.h"
 #include "files/history.h"
 
@@ -14,54 +15,22 @@ constexpr int kIrregularFormat = 78;
 // Far beyond any clone data file; a longer one is read no further.
 constexpr size_t kLargestCloneFile = 1 << 20;
 
-// Value of the leading hexadecimal digits of a text (0 when there are none).
-int LeadingHex(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    const int digit = HexDigitValue(c);
-    if (digit < 0) break;
-    value = value * 16 + digit;
-  }
-  return value;
-}
-
-// The last `width` digits of a value in upper-case hexadecimal, zero-padded.
-std::string HexField(int value, size_t width) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out(width, '0');
-  for (size_t i = width; i-- > 0 && value > 0; value >>= 4) out[i] = kDigits[value & 15];
-  return out;
+// A record's address and length fields: the address's two bytes, high byte first, and the
+// length's one.
+std::string RecordFields(const Block& block) {
+  const char fields[] = {static_cast<char>((block.address >> 8) & 0xFF),
+                         static_cast<char>(block.address & 0xFF),
+                         static_cast<char>(block.length & 0xFF)};
+  return HexEncode(std::string_view(fields, 3));
 }
 
 }  // namespace
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string HexEncode(const Bytes& bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) out += HexField(b, 2);
-  return out;
-}
-
-Bytes HexDecode(const std::string& text) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    out.push_back(static_cast<char>(LeadingHex(std::string_view(text).substr(i, 2))));
-  }
-  return out;
-}
 
 std::string CloneFileText(const MemoryImage& image, std::string_view header) {
   std::string text(header);
   text += "\r\n";
   for (const Block& block : image.Blocks()) {
-    text += HexField(block.address, 4) + HexField(block.length, 2);
+    text += RecordFields(block);
     text += HexEncode(image.ReadBytes(block.address, block.length));
     text += "\r\n";
   }
@@ -105,25 +74,20 @@ void CloneFileDecoder::TakeLine(std::string_view raw) {
     return;
   }
   const std::vector<Block>& blocks = image_.Blocks();
-  if (block_ >= blocks.size() || line.size() < 6) {
+  // The whole record is pairs of digits: two of address, one of length, then the data.
+  const std::optional<Bytes> record = HexDecode(line);
+  if (block_ >= blocks.size() || !record || record->size() < 3) {
     result_ = kIrregularFormat;
     return;
-  }
-  for (char c : line) {
-    if (HexDigitValue(c) < 0) {
-      result_ = kIrregularFormat;
-      return;
-    }
   }
   const Block& block = blocks[block_];
-  const std::string_view data = line.substr(6);
-  if (LeadingHex(line.substr(0, 4)) != block.address ||
-      LeadingHex(line.substr(4, 2)) != block.length ||
-      data.size() != 2 * static_cast<size_t>(block.length)) {
+  const auto byte = [&record](size_t i) { return static_cast<unsigned char>((*record)[i]); };
+  if (byte(0) * 256 + byte(1) != block.address || byte(2) != block.length ||
+      record->size() != 3 + static_cast<size_t>(block.length)) {
     result_ = kIrregularFormat;
     return;
   }
-  image_.WriteBytes(block.address, HexDecode(std::string(data)));
+  image_.WriteBytes(block.address, record->substr(3));
   ++block_;
 }
 

@@ -44,14 +44,6 @@ CloneFileResult ReadCloneFile(const DosFiles& files, const std::string& name,
 CloneFileResult WriteCloneFile(const DosFiles& files, StateFolder* history, const std::string& name,
                                std::string_view header, const MemoryImage& image);
 
-// The value of a hexadecimal digit (either case), -1 for any other character.
-int HexDigitValue(char c);
-// Two upper-case hexadecimal digits per byte.
-std::string HexEncode(const Bytes& bytes);
-// One byte per pair of digits (either case); an unpaired last character is ignored, and a
-// pair counts only its leading hexadecimal digits.
-Bytes HexDecode(const std::string& text);
-
 // The clone data file text of an image: header line, then one record per block, CR LF ends.
 std::string CloneFileText(const MemoryImage& image, std::string_view header);
 

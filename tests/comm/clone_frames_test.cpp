@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-Bytes Hex(const std::string& text) { return ParseHexText(text).value(); }
+Bytes Hex(const std::string& text) { return HexDecode(text).value(); }
 
 TEST(CloneFramesTest, ProgramFramesAreByteExact) {
   EXPECT_EQ(HexEncode(RequestFrame(kCloneInRequest, "1428", "0001")), "FEFEEEEFE214280001FD");
@@ -32,14 +32,6 @@ TEST(CloneFramesTest, ProgramFramesAreByteExact) {
   for (char b : record) sum += static_cast<unsigned char>(b);
   EXPECT_EQ(sum % 256, 0u);
   EXPECT_EQ(HexEncode(record.substr(0, 3)), "01C010");
-}
-
-TEST(CloneFramesTest, HexTextIsStrict) {
-  EXPECT_EQ(ParseHexText("00fFaB"), Hex("00FFAB"));
-  EXPECT_EQ(ParseHexText(""), Bytes());
-  for (const char* bad : {"0", "ABC", "0G", " 1", "1-"}) {
-    EXPECT_FALSE(ParseHexText(bad).has_value()) << bad;
-  }
 }
 
 TEST(CloneFramesTest, ReceiverCutsFramesOutOfTheStream) {

@@ -43,7 +43,7 @@ int FirstDifference(const MemoryImage& a, const MemoryImage& b) {
   return -1;
 }
 
-Bytes Hex(const std::string& text) { return ParseHexText(text).value(); }
+Bytes Hex(const std::string& text) { return HexDecode(text).value(); }
 
 std::vector<std::string> Progress(const std::string& what) {
   std::vector<std::string> texts;

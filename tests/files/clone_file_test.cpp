@@ -18,6 +18,7 @@
 
 #include "app/startup.h"
 #include "base/definition_data.h"
+#include "base/hex.h"
 #include "platform/state_folder.h"
 #include "support/fakes.h"
 #include "support/leftovers.h"
@@ -418,14 +419,6 @@ TEST(StartUpFileTest, CommandLineFile) {
     EXPECT_EQ(h.state.currentFileName, c.currentFileName);
     EXPECT_EQ(h.state.image.Raw() == InFile().Raw(), c.loaded);
   }
-}
-
-TEST(HexTest, EncodeAndDecode) {
-  EXPECT_EQ(HexEncode(std::string("\x00\x0A\xFF", 3)), "000AFF");
-  EXPECT_EQ(HexEncode(""), "");
-  EXPECT_EQ(HexDecode("0aF"), std::string("\x0A", 1));
-  EXPECT_EQ(HexDecode("ff00"), std::string("\xFF\x00", 2));
-  EXPECT_EQ(HexDecode(""), "");
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ std::string RadioSimulator::CloneInAnswer() {
     if (n == faults_.badChecksumBlock) {
       // The last two digits before 0xFD are the checksum: make it one more.
       const std::optional<Bytes> sum =
-          ParseHexText(std::string_view(frame).substr(frame.size() - 3, 2));
+          HexDecode(std::string_view(frame).substr(frame.size() - 3, 2));
       frame.replace(frame.size() - 3, 2,
                     HexEncode(Bytes(1, static_cast<char>(((*sum)[0] + 1) & 0xFF))));
     }
