@@ -4,14 +4,24 @@
 
 The order is read from the README's "Code layout" section (the rows naming `src/<folder>/`,
 lowest first): a folder may include itself and the folders before it, never one after it.
-main.cpp wires everything and may include any folder; src/ never includes tools/.
+main.cpp wires everything and may include any folder; src/ never includes anything outside it.
+
+Every include is followed as the compiler finds it, the program's one include folder being
+src/: "x.h" first beside the including file, then in src/; <x.h> in src/ (a name not there is
+a system header). So "../ui/box.h", <ui/box.h>, "./box.h" and a bare "box.h" of the same
+folder all count, and so do `# include`, #include_next, #import and directives continued over
+lines with a backslash; comments and string literals are not read as directives. An include
+whose name is computed by a macro cannot be followed and is refused.
 """
 import argparse
+import os
 import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+DIRECTIVE = re.compile(r"^\s*#\s*(include_next|include|import)\b\s*(.*)$")
+QUOTED = re.compile(r'^"([^"]+)"')
+ANGLED = re.compile(r"^<([^>]+)>")
 
 
 def layer_order(readme):
@@ -25,15 +35,151 @@ def layer_order(readme):
     return order
 
 
-def includes(path):
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        m = INCLUDE.match(line)
+def without_comments(text):
+    """The text with comments and the insides of string and character literals blanked, line
+    ends kept, so that line numbers stay and nothing quoted or commented reads as a directive.
+    On a directive line literals stay as they are: an include's "name" is one."""
+    out = []
+    state = {"content": False, "directive": False}
+
+    def emit(piece, blank=False):
+        for ch in piece:
+            if ch == "\n":
+                # A line spliced with a backslash goes on as the same line.
+                if not (out and out[-1] == "\\"):
+                    state["content"] = state["directive"] = False
+                out.append(ch)
+            elif blank:
+                out.append(" ")
+            else:
+                if not state["content"] and ch not in " \t":
+                    state["content"] = True
+                    state["directive"] = ch == "#"
+                out.append(ch)
+
+    i = 0
+    n = len(text)
+    while i < n:
+        if text.startswith("//", i):
+            end = i
+            while end < n and text[end] != "\n":
+                end += 2 if text.startswith("\\\n", end) else 1
+            emit(text[i:end], blank=True)
+            i = end
+            continue
+        if text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            emit(text[i:end], blank=True)
+            i = end
+            continue
+        raw = re.match(r'(?:u8|[uUL])?R"([^ ()\\\t\n]{0,16})\(', text[i:i + 40])
+        starts_word = i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")
+        if raw and starts_word and not state["directive"]:
+            close = ")" + raw.group(1) + '"'
+            end = text.find(close, i + raw.end())
+            end = n if end < 0 else end + len(close)
+            emit(text[i:end], blank=True)
+            i = end
+            continue
+        c = text[i]
+        if c in "\"'" and not state["directive"]:
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            end = min(j + 1, n)
+            emit(c)
+            emit(text[i + 1:end], blank=True)
+            i = end
+            continue
+        emit(c)
+        i += 1
+    return "".join(out)
+
+
+def directives(text):
+    """(line number, directive text, operand) of every include-like directive."""
+    lines = without_comments(text).split("\n")
+    number = 0
+    while number < len(lines):
+        first = number + 1
+        line = lines[number]
+        while line.endswith("\\") and number + 1 < len(lines):
+            number += 1
+            line = line[:-1] + lines[number]
+        number += 1
+        m = DIRECTIVE.match(line)
         if m:
-            yield number, line.strip(), m.group(1)
+            yield first, " ".join(line.split()), m.group(2).strip()
+
+
+def resolve(src, including, operand):
+    """(kind, path): kind "file" with the path found in src/ or outside it, "system" for a
+    header of the system, "computed" for a name made by a macro."""
+    quoted = QUOTED.match(operand)
+    angled = ANGLED.match(operand)
+    if not quoted and not angled:
+        return "computed", None
+    name = (quoted or angled).group(1)
+    places = [including.parent, src] if quoted else [src]
+    for place in places:
+        candidate = pathlib.Path(os.path.normpath(place / name))
+        if candidate.is_file():
+            return "file", candidate
+    return ("missing" if quoted else "system"), None
+
+
+def check(root):
+    """The faults found under root (its README.md and src/), and the layer order."""
+    root = root.resolve()
+    src = root / "src"
+    order = layer_order(root / "README.md")
+    rank = {name: i for i, name in enumerate(order)}
+    faults = []
+
+    for name in sorted(p.name for p in src.iterdir() if p.is_dir()):
+        if name not in rank:
+            faults.append(f"src/{name}/: not in the README's Code layout")
+
+    graph = {}
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".hpp", ".cpp", ".cc", ".inc") or not path.is_file():
+            continue
+        rel = path.relative_to(src)
+        folder = rel.parts[0] if len(rel.parts) > 1 else None
+        for number, line, operand in directives(path.read_text(encoding="utf-8", errors="replace")):
+            where = f"src/{rel}:{number}: {line}"
+            kind, target = resolve(src, path, operand)
+            if kind == "system":
+                continue
+            if kind == "computed":
+                faults.append(f"{where}: an include named by a macro, which cannot be followed")
+                continue
+            if kind == "missing":
+                faults.append(f"{where}: names no file of src/ (system headers take <...>)")
+                continue
+            try:
+                target_rel = target.relative_to(src)
+            except ValueError:
+                faults.append(f"{where}: includes outside src/")
+                continue
+            graph.setdefault(str(rel), set()).add(str(target_rel))
+            top = target_rel.parts[0] if len(target_rel.parts) > 1 else None
+            if folder is None or folder not in rank:
+                continue  # main.cpp; an unknown folder is reported above
+            if top is None:
+                faults.append(f"{where}: src/{target_rel} belongs to no layer")
+            elif top in rank and rank[top] > rank[folder]:
+                faults.append(f"{where}: {folder}/ is below {top}/ in the layer order")
+
+    cycle = find_cycle(graph)
+    if cycle:
+        faults.append("include cycle: " + " -> ".join(cycle))
+    return faults, order
 
 
 def find_cycle(graph):
-    """One include cycle between headers as a list of names, or None."""
+    """One include cycle as a list of files, or None."""
     state = {}
     stack = []
 
@@ -64,44 +210,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--root", type=pathlib.Path, default=here.parent.parent)
     args = parser.parse_args()
-    root = args.root
-    src = root / "src"
-    order = layer_order(root / "README.md")
-    rank = {name: i for i, name in enumerate(order)}
-    faults = []
-
-    folders = sorted(p.name for p in src.iterdir() if p.is_dir())
-    for name in folders:
-        if name not in rank:
-            faults.append(f"src/{name}/: not in the README's Code layout")
-
-    headers = {}
-    for path in sorted(src.rglob("*")):
-        if path.suffix not in (".h", ".cpp") or not path.is_file():
-            continue
-        rel = path.relative_to(src)
-        folder = rel.parts[0] if len(rel.parts) > 1 else None
-        for number, line, target in includes(path):
-            where = f"src/{rel}:{number}: {line}"
-            top = target.split("/")[0] if "/" in target else None
-            if top is None:
-                continue
-            if top not in rank:
-                if (src / top).is_dir():
-                    continue  # reported above
-                faults.append(f"{where}: includes outside src/")
-                continue
-            if folder is None:
-                continue  # main.cpp
-            if folder in rank and rank[top] > rank[folder]:
-                faults.append(f"{where}: {folder}/ is below {top}/ in the layer order")
-            if path.suffix == ".h":
-                headers.setdefault(str(rel), set()).add(target)
-
-    cycle = find_cycle(headers)
-    if cycle:
-        faults.append("include cycle between headers: " + " -> ".join(cycle))
-
+    faults, order = check(args.root)
     for fault in faults:
         print(fault)
     if faults:
