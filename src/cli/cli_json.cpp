@@ -51,6 +51,29 @@ Json CheckJson(const std::string& path, const std::vector<Block>& blocksFound,
           {"problems", std::move(problems)}};
 }
 
+Json DiffJson(const std::string& pathA, const std::string& pathB,
+              const ImageDifferences& differences) {
+  Json cells = Json::array();
+  for (const CellDifference& cell : differences.cells) {
+    cells.push_back({{"screen", std::string(ScreenNameByCode(cell.screenCode))},
+                     {"row", cell.row + 1},
+                     {"row_name", Utf8FromCp437(cell.rowName)},
+                     {"column", cell.column + 1},
+                     {"heading", Utf8FromCp437(cell.heading)},
+                     {"a", Utf8FromCp437(cell.a)},
+                     {"b", Utf8FromCp437(cell.b)}});
+  }
+  Json bytes = Json::array();
+  for (const ByteDifference& byte : differences.bytes) {
+    bytes.push_back({{"address", byte.address}, {"a", byte.a}, {"b", byte.b}});
+  }
+  return {{"a", pathA},
+          {"b", pathB},
+          {"equal", differences.Empty()},
+          {"cells", std::move(cells)},
+          {"bytes", std::move(bytes)}};
+}
+
 std::string LocalIsoTime(int64_t unixSeconds) {
   const time_t when = static_cast<time_t>(unixSeconds);
   std::tm local{};

@@ -16,6 +16,7 @@
 
 #include "cli/cli_files.h"
 #include "platform/state_folder.h"
+#include "sheets/table_cells.h"
 #include "tables/table_model.h"
 
 namespace sw7240 {
@@ -31,6 +32,10 @@ Json TableJson(const TableModel& table);
 // --check: the blocks found, in file order, and the problem that stopped the reading.
 Json CheckJson(const std::string& path, const std::vector<Block>& blocksFound,
                size_t blocksExpected, const std::optional<CloneDataProblem>& problem);
+
+// --diff: the two files, whether they are equal, the cells and the bytes that differ.
+Json DiffJson(const std::string& pathA, const std::string& pathB,
+              const ImageDifferences& differences);
 
 // "2024-05-01T16:30:05+02:00": a time in the local time zone with its offset (RFC 3339).
 std::string LocalIsoTime(int64_t unixSeconds);

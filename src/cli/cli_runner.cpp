@@ -154,6 +154,11 @@ int Diff(CliSession& session, const CliOptions& options) {
   const MemoryImage a = session.state.image;
   if (!LoadCloneData(session, options.files[1])) return 2;
   const MemoryImage b = session.state.image;
+  if (options.json) {
+    const ImageDifferences differences = CompareImages(session.state, a, b);
+    session.streams.out << JsonText(DiffJson(options.files[0], options.files[1], differences));
+    return differences.Empty() ? 0 : 1;
+  }
   const std::vector<std::string> lines = DiffImages(session.state, a, b);
   for (const std::string& line : lines) session.streams.out << line << "\n";
   return lines.empty() ? 0 : 1;

@@ -19,11 +19,10 @@ std::string CellName(const TableModel& table, int row, int column) {
   return name + ", " + table.columns[static_cast<size_t>(column)].heading;
 }
 
-std::vector<std::string> DiffImages(const ProgramState& state, const MemoryImage& a,
-                                    const MemoryImage& b) {
-  std::vector<std::string> lines;
-  if (a.Raw() == b.Raw()) return lines;
-  auto quoted = [](const std::string& cell) { return "\"" + Utf8FromCp437(cell) + "\""; };
+ImageDifferences CompareImages(const ProgramState& state, const MemoryImage& a,
+                               const MemoryImage& b) {
+  ImageDifferences differences;
+  if (a.Raw() == b.Raw()) return differences;
   for (int code = kFirstTableCode; code <= kLastTableCode; ++code) {
     const TableModel before = BuildTableModel(state, a, code);
     const TableModel after = BuildTableModel(state, b, code);
@@ -32,8 +31,16 @@ std::vector<std::string> DiffImages(const ProgramState& state, const MemoryImage
         const std::string& old = before.cells[r][c].text;
         const std::string& now = after.cells[r][c].text;
         if (before.columns[c].NamesRows() || old == now) continue;
-        lines.push_back(CellName(before, static_cast<int>(r), static_cast<int>(c)) + ": " +
-                        quoted(old) + " -> " + quoted(now));
+        CellDifference cell;
+        cell.screenCode = code;
+        cell.row = static_cast<int>(r);
+        cell.column = static_cast<int>(c);
+        cell.name = CellName(before, cell.row, cell.column);
+        cell.heading = before.columns[c].heading;
+        before.NamingColumn(cell.row, cell.column, &cell.rowName);
+        cell.a = old;
+        cell.b = now;
+        differences.cells.push_back(std::move(cell));
       }
     }
   }
@@ -41,11 +48,24 @@ std::vector<std::string> DiffImages(const ProgramState& state, const MemoryImage
     for (int address = block.address; address < block.address + block.length; ++address) {
       const int old = a.ReadByte(address);
       const int now = b.ReadByte(address);
-      if (old == now) continue;
-      char text[40];
-      std::snprintf(text, sizeof text, "byte 0x%04X: %02X -> %02X", address, old, now);
-      lines.push_back(text);
+      if (old != now) differences.bytes.push_back({address, old, now});
     }
+  }
+  return differences;
+}
+
+std::vector<std::string> DiffImages(const ProgramState& state, const MemoryImage& a,
+                                    const MemoryImage& b) {
+  const ImageDifferences differences = CompareImages(state, a, b);
+  std::vector<std::string> lines;
+  auto quoted = [](const std::string& cell) { return "\"" + Utf8FromCp437(cell) + "\""; };
+  for (const CellDifference& cell : differences.cells) {
+    lines.push_back(cell.name + ": " + quoted(cell.a) + " -> " + quoted(cell.b));
+  }
+  for (const ByteDifference& byte : differences.bytes) {
+    char text[40];
+    std::snprintf(text, sizeof text, "byte 0x%04X: %02X -> %02X", byte.address, byte.a, byte.b);
+    lines.push_back(text);
   }
   return lines;
 }

@@ -16,9 +16,30 @@ namespace sw7240 {
 // nearest column left of the cell that names the rows.
 std::string CellName(const TableModel& table, int row, int column);
 
-// The cells that differ between two images, screen by screen ("screen int, row 1 (CH No.
-// 1), LOCK-OUT: "" -> "L""), then every byte that differs ("byte 0x0022: 00 -> 04").
-// Empty when the images are equal.
+// A cell that shows differently in two images.
+struct CellDifference {
+  int screenCode = 0;
+  int row = 0;          // from 0, among the data rows
+  int column = 0;       // from 0, among the table's columns
+  std::string name;     // CellName
+  std::string heading;  // the column's
+  std::string rowName;  // the text of the column that names the row; empty when none does
+  std::string a, b;     // as each image shows it, without the blanks around it
+};
+struct ByteDifference {
+  int address = 0;
+  int a = 0, b = 0;
+};
+struct ImageDifferences {
+  std::vector<CellDifference> cells;  // screen by screen, row by row
+  std::vector<ByteDifference> bytes;  // by address
+  bool Empty() const { return cells.empty() && bytes.empty(); }
+};
+ImageDifferences CompareImages(const ProgramState& state, const MemoryImage& a,
+                               const MemoryImage& b);
+
+// The differences as lines: each cell ("screen int, row 1 (CH No. 1), LOCK-OUT: "" ->
+// "L""), then each byte ("byte 0x0022: 00 -> 04"). Empty when the images are equal.
 std::vector<std::string> DiffImages(const ProgramState& state, const MemoryImage& a,
                                     const MemoryImage& b);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "base/text.h"
@@ -206,6 +208,71 @@ TEST_F(CliJsonTest, HistoryGivesEachCopyOfTheTable) {
   const CliRun none = Run({"--history", "--json"}, platform);
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(Parsed(none.out), json({{"folder", nullptr}, {"copies", json::array()}}));
+}
+
+TEST_F(CliJsonTest, DiffGivesEachDifferenceOfTheTextWhereShowHasIt) {
+  const std::string other = dir.Write("other.qlx", CloneText(NoiseImage(8)));
+  const CliRun text = Run({"--diff", boat, other});
+  const CliRun run = Run({"--diff", boat, other, "--json"});
+  EXPECT_EQ(run.status, 1);
+  const json document = Parsed(run.out);
+  EXPECT_EQ(document["a"], boat);
+  EXPECT_EQ(document["b"], other);
+  EXPECT_EQ(document["equal"], false);
+  std::vector<std::string> lines;
+  std::istringstream in(text.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), document["cells"].size() + document["bytes"].size());
+  ASSERT_GT(document["cells"].size(), 100u);
+  ASSERT_EQ(document["bytes"].size(), 463u);  // one byte happens to be equal
+
+  std::map<std::string, json> shown;  // each file's --show document by its screen names
+  for (const std::string& path : {boat, other}) {
+    const json screens = Parsed(Run({"--show", path, "--json"}).out)["screens"];
+    for (const json& screen : screens) {
+      shown[path + " " + screen["screen"].get<std::string>()] = screen;
+    }
+  }
+  size_t i = 0;
+  for (const json& cell : document["cells"]) {
+    const std::string& line = lines[i++];
+    const std::string screen = cell["screen"];
+    const int row = cell["row"];
+    const std::string rowName = cell["row_name"];
+    EXPECT_TRUE(line.starts_with("screen " + screen + ", row " + std::to_string(row) +
+                                 (rowName.empty() ? ", " : " (")))
+        << line;
+    if (!rowName.empty()) {
+      EXPECT_NE(line.find(" " + rowName + "), "), std::string::npos) << line;
+    }
+    EXPECT_TRUE(line.ends_with(", " + cell["heading"].get<std::string>() + ": \"" +
+                               cell["a"].get<std::string>() + "\" -> \"" +
+                               cell["b"].get<std::string>() + "\""))
+        << line;
+    // Row and column count from 1 in the rows and columns of --show's document.
+    const size_t r = static_cast<size_t>(row - 1);
+    const size_t c = static_cast<size_t>(cell["column"].get<int>() - 1);
+    EXPECT_EQ(shown[boat + " " + screen]["rows"][r][c]["text"], cell["a"]) << line;
+    EXPECT_EQ(shown[other + " " + screen]["rows"][r][c]["text"], cell["b"]) << line;
+    EXPECT_EQ(shown[boat + " " + screen]["columns"][c]["heading"], cell["heading"]) << line;
+  }
+  for (const json& byte : document["bytes"]) {
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "byte 0x%04X: %02X -> %02X",
+                  byte["address"].get<int>(), byte["a"].get<int>(), byte["b"].get<int>());
+    EXPECT_EQ(lines[i++], expected);
+  }
+
+  const CliRun same = Run({"--diff", boat, boat, "--json"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(Parsed(same.out), json({{"a", boat},
+                                    {"b", boat},
+                                    {"equal", true},
+                                    {"cells", json::array()},
+                                    {"bytes", json::array()}}));
+  const CliRun missing = Run({"--diff", boat, dir / "none.qlx", "--json"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
 }
 
 TEST_F(CliJsonTest, AnyNameOrTextStaysValidJson) {
