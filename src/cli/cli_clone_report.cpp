@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "cli/cli_history.h"
+#include "cli/cli_json.h"
 #include "platform/dos_files.h"
 #include "radio/identity.h"
 #include "sheets/csv.h"
@@ -54,8 +55,10 @@ bool ReportCanBeWritten(CliSession& session, const CliOptions& options) {
 
 bool WriteReport(CliSession& session, const CliOptions& options,
                  const std::vector<RadioRecord>& records) {
-  if (options.reportPath.empty()) return true;
-  return WriteTextFile(session, options.reportPath, ReportText(records));
+  const std::string& path = options.reportPath;
+  if (path.empty()) return true;
+  const bool json = LowerCased(path).ends_with(".json");
+  return WriteTextFile(session, path, json ? JsonText(ReportJson(records)) : ReportText(records));
 }
 
 }  // namespace sw7240

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The report of a clone run: one record per radio, written as CSV by --report.
+// The report of a clone run: one record per radio, written by --report as CSV, or as JSON
+// when the file's name ends in .json.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,8 @@ std::string ReportText(const std::vector<RadioRecord>& records);
 // any radio is touched.
 bool ReportCanBeWritten(CliSession& session, const CliOptions& options);
 
-// Writes the report when --report asked for one; true when none was asked or it was written.
+// Writes the report when --report asked for one, as JSON for a name ending in .json (any
+// case), else as CSV; true when none was asked or it was written.
 bool WriteReport(CliSession& session, const CliOptions& options,
                  const std::vector<RadioRecord>& records);
 

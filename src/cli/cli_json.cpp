@@ -74,6 +74,24 @@ Json DiffJson(const std::string& pathA, const std::string& pathB,
           {"bytes", std::move(bytes)}};
 }
 
+Json ReportJson(const std::vector<RadioRecord>& records) {
+  Json radios = Json::array();
+  for (const RadioRecord& r : records) {
+    radios.push_back({{"port", r.device},
+                      {"direction", r.direction},
+                      {"result", r.result},
+                      {"dsc_id", r.dscId},
+                      {"atis_id", r.atisId},
+                      {"start", LocalIsoTime(r.startSeconds)},
+                      {"end", LocalIsoTime(r.endSeconds)},
+                      {"verify", r.verify},
+                      {"file", r.file},
+                      {"backup", r.backup},
+                      {"message", r.message}});
+  }
+  return {{"radios", std::move(radios)}};
+}
+
 std::string LocalIsoTime(int64_t unixSeconds) {
   const time_t when = static_cast<time_t>(unixSeconds);
   std::tm local{};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The --json documents: what --check, --show, --diff and --history print as text, as data that
-// a script reads without scraping the text. The manual page documents each shape; they stay
-// as they are (a new member may be added, none renamed or removed).
+// The --json documents: what --check, --show, --diff and --history print as text, and the
+// report of a clone run, as data that a script reads without scraping the text. The manual page
+// documents each shape; they stay as they are (a new member may be added, none renamed or removed).
 //
 // Texts of the tables are code page 437 and become UTF-8; names of files and devices are
 // taken as they are, with any byte that is not UTF-8 replaced by U+FFFD. Control
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_clone_report.h"
 #include "cli/cli_files.h"
 #include "platform/state_folder.h"
 #include "sheets/table_cells.h"
@@ -36,6 +37,9 @@ Json CheckJson(const std::string& path, const std::vector<Block>& blocksFound,
 // --diff: the two files, whether they are equal, the cells and the bytes that differ.
 Json DiffJson(const std::string& pathA, const std::string& pathB,
               const ImageDifferences& differences);
+
+// --report FILE.json: one object per radio, with the members of the CSV's columns.
+Json ReportJson(const std::vector<RadioRecord>& records);
 
 // "2024-05-01T16:30:05+02:00": a time in the local time zone with its offset (RFC 3339).
 std::string LocalIsoTime(int64_t unixSeconds);

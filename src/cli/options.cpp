@@ -85,11 +85,12 @@ constexpr KnownModifier kModifiers[] = {
      "keeps its own)"},
     {"--keep-identity", false, "", Bit(CliAction::kCloneOut),
      "for one radio: read it first and keep its own DSC ID and ATIS ID (a fleet always does)"},
-    {"--report", true, "FILE.CSV", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
-     "write one CSV row per radio: port, direction, result, identities, times, verify, file"},
+    {"--report", true, "FILE.CSV|FILE.JSON", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
+     "write one CSV row per radio: port, direction, result, identities, times, verify, file; "
+     "as JSON when the name ends in .json"},
     {"--json", false, "",
      Bit(CliAction::kCheck) | Bit(CliAction::kShow) | Bit(CliAction::kDiff) |
-         Bit(CliAction::kHistory) | Bit(CliAction::kPorts),
+         Bit(CliAction::kHistory),
      "print one JSON document instead of text (the shapes are in the manual page); the exit "
      "status is the same"},
     {"--html", true, "OUT.HTML", Bit(CliAction::kCard),
@@ -110,13 +111,13 @@ constexpr UsageLine kUsageLines[] = {
     {CliAction::kExport, "--export FILE.QLX [--screen NAME] --xlsx OUT.XLSX"},
     {CliAction::kImport, "--import FILE.CSV|FILE.XLSX --into FILE.QLX"},
     {CliAction::kDiff, "--diff A.QLX B.QLX [--json]"},
-    {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE] [--report FILE.CSV]"},
-    {CliAction::kCloneIn, "--clone-in DIR --port DEVICE... [--report FILE.CSV]"},
+    {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE] [--report FILE.CSV|FILE.JSON]"},
+    {CliAction::kCloneIn, "--clone-in DIR --port DEVICE... [--report FILE.CSV|FILE.JSON]"},
     {CliAction::kCloneOut,
      "--clone-out FILE.QLX [--port DEVICE]... [--verify] [--backup]\n"
-     "                [--same-identity | --keep-identity] [--report FILE.CSV]"},
+     "                [--same-identity | --keep-identity] [--report FILE.CSV|FILE.JSON]"},
     {CliAction::kHistory, "--history [--json]"},
-    {CliAction::kPorts, "--ports [--json]"},
+    {CliAction::kPorts, "--ports"},
     {CliAction::kCard, "--card FILE.QLX [--html OUT.HTML]"},
     {CliAction::kHelp, "--help | --version"},
 };

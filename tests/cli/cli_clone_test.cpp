@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "cli/cli_clone_transfer.h"
@@ -508,6 +509,27 @@ TEST_F(CliSimulatedCloneTest, VerifyListsTheCellsTheRadioHoldsOtherwise) {
       << run.out;
   EXPECT_TRUE(Contains(run.out, "\n  byte 0x0022: ")) << run.out;
   EXPECT_TRUE(Contains(run.err, "/dev/sim: failed"));
+}
+
+TEST_F(CliSimulatedCloneTest, AReportNamedJsonIsWrittenAsJson) {
+  AddRadio("/dev/sim", WithIdentities(BlankImage(), "2111234560", ""));
+  for (const std::string name : {"r.JSON", "r.json.csv"}) {
+    const CliRun run = Run(
+        {"--clone-in", dir / "in.qlx", "--port", "/dev/sim", "--report", dir / name}, Simulated());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string report = dir.Read(name);
+    if (name.ends_with(".csv")) {
+      EXPECT_TRUE(report.starts_with("Port,Direction,Result,")) << report;
+      continue;
+    }
+    const nlohmann::json radio = nlohmann::json::parse(report)["radios"].at(0);
+    EXPECT_EQ(radio["port"], "/dev/sim");
+    EXPECT_EQ(radio["direction"], "clone-in");
+    EXPECT_EQ(radio["result"], "read");
+    EXPECT_EQ(radio["dsc_id"], "2111234560");
+    EXPECT_EQ(radio["atis_id"], "OFF");
+    EXPECT_EQ(radio["file"], dir / "in.qlx");
+  }
 }
 
 TEST_F(CliSimulatedCloneTest, CtrlCEndsACloneInWithNoFileWritten) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -273,6 +274,47 @@ TEST_F(CliJsonTest, DiffGivesEachDifferenceOfTheTextWhereShowHasIt) {
   const CliRun missing = Run({"--diff", boat, dir / "none.qlx", "--json"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
+}
+
+TEST_F(CliJsonTest, ReportHoldsTheCsvsFieldsForEachRadio) {
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  const std::vector<RadioRecord> records = {
+      {"/dev/ttyUSB0", "clone-out", "written", "2111234560", "OFF", 1714573805, 1714573808,
+       "verified", "fleet.qlx", "/state/a.QLX", ""},
+      {"/dev/\x1b[2J\"x\",y\xff", "clone-in", "failed", "", "", 1704186000, 1704186002, "", "", "",
+       "the radio did not answer; \"check\" the cable"},
+  };
+  const std::vector<std::string> members = {"port",    "direction", "result", "dsc_id",
+                                            "atis_id", "start",     "end",    "verify",
+                                            "file",    "backup",    "message"};
+  const json document = Parsed(JsonText(ReportJson(records)));
+  const std::vector<CsvRow> rows = ParseCsv(ReportText(records)).rows;
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(document["radios"].size(), 2u);
+  for (size_t r = 0; r < 2; ++r) {
+    const json& radio = document["radios"][r];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : radio.items()) keys.push_back(key);
+    std::vector<std::string> sorted = members;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(keys, sorted);  // every member, and no other
+    for (size_t f = 0; f < members.size(); ++f) {
+      const std::string value = radio[members[f]];
+      const std::string& field = rows[r + 1].fields[f];
+      if (members[f] == "start" || members[f] == "end") {
+        // The CSV's local time, with the offset from UTC.
+        EXPECT_EQ(value.substr(0, 10) + " " + value.substr(11, 8), field);
+        EXPECT_EQ(value.substr(19), r == 0 ? "-04:00" : "-05:00");
+      } else if (r == 1 && members[f] == "port") {
+        EXPECT_EQ(value, "/dev/\x1b[2J\"x\",y\xef\xbf\xbd");
+      } else {
+        EXPECT_EQ(value, field) << members[f];
+      }
+    }
+  }
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(CliJsonTest, AnyNameOrTextStaysValidJson) {
