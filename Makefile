@@ -1,14 +1,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up for users and CI: installs the Debian packages that are missing, builds, runs.
-# One line per purpose; add a package to the line it serves, or a line of its own.
-PACKAGES := cmake g++ clang make ninja-build pkg-config dpkg-dev
-PACKAGES += libncurses-dev libcups2-dev
-PACKAGES += libgtest-dev libgmock-dev libbenchmark-dev
-PACKAGES += cups-daemon python3 python3-pexpect tmux groff-base acl attr
-PACKAGES += clang-format
-PACKAGES += libxlsxwriter-dev libzip-dev libexpat1-dev nlohmann-json3-dev
-PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
-PACKAGES += chromium poppler-utils
+# Two sets: what building and running the program needs (make demo, build, install, deb), and
+# what the tests add (make check, check-builds). One line per purpose; add a package to the
+# line it serves, or a line of its own.
+BUILD_PACKAGES := cmake g++ make ninja-build pkg-config
+BUILD_PACKAGES += libncurses-dev libcups2-dev
+BUILD_PACKAGES += libxlsxwriter-dev libzip-dev libexpat1-dev nlohmann-json3-dev
+
+TEST_PACKAGES := libgtest-dev libgmock-dev
+TEST_PACKAGES += clang dpkg-dev clang-format
+TEST_PACKAGES += python3 python3-pexpect tmux groff-base acl attr cups-daemon
+TEST_PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
+TEST_PACKAGES += chromium poppler-utils
+
+# make deps installs both; a target that needs fewer names its own.
+PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 CTEST_JOBS ?= $(JOBS)
@@ -18,17 +24,23 @@ CTEST_JOBS ?= $(JOBS)
 all: build
 
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${db:Status-Abbrev}' $$p 2>/dev/null | grep -q '^ii' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing missing packages:" $$missing; \
 	  $(SUDO) apt-get update && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-build/build.ninja:
+# Only what building and running needs, for make demo, build and install.
+.PHONY: build-deps
+build-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES)"
+
+build/build.ninja: | build-deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW7240_TESTS=OFF
 
-build: deps build/build.ninja
+build: build-deps build/build.ninja
 	cmake --build build -j $(JOBS)
 
 demo: build
@@ -94,7 +106,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: fuzz
 fuzz:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(FUZZ_PACKAGES)"
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSW7240_FUZZ=ON -DSW7240_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
@@ -107,8 +119,11 @@ fuzz:
 	done
 
 # Benchmarks: Google Benchmark for the engines, scripts that time the real binary.
+BENCH_PACKAGES := libbenchmark-dev python3
+
 .PHONY: bench
-bench: deps
+bench:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(BENCH_PACKAGES)"
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSW7240_BENCH=ON -DSW7240_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bench/sw7240_bench --benchmark_min_time=0.2
@@ -118,12 +133,12 @@ bench: deps
 # The program in six terminal emulators under a virtual X display (not part of check): PNG
 # screenshots per scene and emulator, a contact sheet per scene and the hot-key contrast
 # measured from the pixels, in build-look/.
-LOOK_PACKAGES := xvfb xterm rxvt-unicode stterm kitty alacritty xfce4-terminal dbus-daemon \
+LOOK_PACKAGES := python3 xvfb xterm rxvt-unicode stterm kitty alacritty xfce4-terminal dbus-daemon \
                  imagemagick xdotool fonts-dejavu-core ncurses-term
 
 .PHONY: look
 look:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(LOOK_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(LOOK_PACKAGES)"
 	@$(MAKE) --no-print-directory build
 	python3 tools/look.py --binary build/sw7240 --out build-look
 
@@ -142,11 +157,11 @@ install-files:
 
 # The Debian package, built with Debian's hardening flags and checked by lintian; its library
 # dependencies come from dpkg-shlibdeps. tests/package/install_test.sh tries it on a clean system.
-DEB_PACKAGES := lintian
+DEB_PACKAGES := dpkg-dev lintian
 
 .PHONY: deb
 deb:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(DEB_PACKAGES)"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DSW7240_TESTS=OFF $(DEBIAN_FLAGS)
 	cmake --build build-deb -j $(JOBS)

@@ -19,17 +19,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cups_server import CupsServer, missing  # noqa: E402
+from optional import need_commands, skip  # noqa: E402
 from tmux_screen import TmuxServer  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
 parser.add_argument("--build-dir", required=True)
 args = parser.parse_args()
-why = missing() or next(("needs " + t for t in ("tmux", "pdfinfo", "lpstat")
-                         if not shutil.which(t)), None)
+why = missing()
 if why:
-    print("skipped: " + why)
-    sys.exit(0)
+    skip(why)
+need_commands({"tmux": "tmux", "pdfinfo": "poppler-utils", "lpstat": "cups-client"})
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The Menu menu's key for each screen and the title its frame carries.

@@ -13,10 +13,14 @@ import sys
 import tempfile
 import time
 
-import pexpect
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from optional import skip  # noqa: E402
 from tmux_screen import Checks, keep_state_out_of_home  # noqa: E402
+
+try:
+    import pexpect
+except ImportError:
+    skip("needs pexpect (python3-pexpect)")
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)

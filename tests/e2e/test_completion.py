@@ -10,10 +10,14 @@ import subprocess
 import sys
 import tempfile
 
-import pexpect
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from optional import skip_part  # noqa: E402
 from tmux_screen import Checks  # noqa: E402
+
+try:
+    import pexpect
+except ImportError:
+    pexpect = None
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -79,24 +83,27 @@ with tempfile.TemporaryDirectory() as folder:
         check(got == expected, "sw7240 %s<Tab>: %s, expected %s" % (" ".join(words), got, expected))
 
     # A real Tab: bash loads the file, readline completes the word and marks folders with "/".
-    rc = os.path.join(folder, "rc")
-    with open(rc, "w") as f:
-        f.write("PS1='$ '\nbind 'set enable-bracketed-paste off'\nsource %s\n" % completion)
-        f.write('sw7240() { echo "ran sw7240 $*"; }\n')
-    shell = pexpect.spawn("bash", ["--rcfile", rc, "--noprofile", "-i"], cwd=folder,
-                          env=dict(os.environ, TERM="dumb"), encoding="utf-8", timeout=10)
-    try:
-        shell.expect_exact("$ ")
-        shell.sendline("complete -p sw7240")
-        shell.expect_exact("complete -F _sw7240 sw7240")
-        shell.expect_exact("$ ")
-        shell.send("sw7240 --scr\t")
-        shell.send("usa-p\t su\t\n")
-        shell.expect_exact("\r\nran sw7240 --screen usa-private sub/\r\n")
-        check(True, "a real Tab")
-    except (pexpect.TIMEOUT, pexpect.EOF):
-        check(False, "a real Tab in bash: the shell showed %r" % shell.before)
-    finally:
-        shell.close(force=True)
+    if pexpect is None:
+        skip_part("a real Tab in bash: needs pexpect (python3-pexpect)")
+    else:
+        rc = os.path.join(folder, "rc")
+        with open(rc, "w") as f:
+            f.write("PS1='$ '\nbind 'set enable-bracketed-paste off'\nsource %s\n" % completion)
+            f.write('sw7240() { echo "ran sw7240 $*"; }\n')
+        shell = pexpect.spawn("bash", ["--rcfile", rc, "--noprofile", "-i"], cwd=folder,
+                              env=dict(os.environ, TERM="dumb"), encoding="utf-8", timeout=10)
+        try:
+            shell.expect_exact("$ ")
+            shell.sendline("complete -p sw7240")
+            shell.expect_exact("complete -F _sw7240 sw7240")
+            shell.expect_exact("$ ")
+            shell.send("sw7240 --scr\t")
+            shell.send("usa-p\t su\t\n")
+            shell.expect_exact("\r\nran sw7240 --screen usa-private sub/\r\n")
+            check(True, "a real Tab")
+        except (pexpect.TIMEOUT, pexpect.EOF):
+            check(False, "a real Tab in bash: the shell showed %r" % shell.before)
+        finally:
+            shell.close(force=True)
 
 sys.exit(checks.report())

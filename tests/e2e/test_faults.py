@@ -16,6 +16,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+from optional import skip_part  # noqa: E402
 from tmux_screen import (Checks, Simulator, TmuxServer, open_menu, press,  # noqa: E402
                          program_under_test, read, shows, status_row, wait_until)
 
@@ -180,7 +181,7 @@ with TmuxServer() as server:
     reason = mount_tmpfs(disk, 64 * 1024)
     try:
         if reason:
-            print("skipped the full disk: cannot mount a tmpfs here (%s)" % reason)
+            skip_part("the full disk: cannot mount a tmpfs here (%s)" % reason)
         else:
             try:
                 full_disk(server, disk)

@@ -9,22 +9,20 @@ modes it was given and exits, and the program comes back to the table; Print app
 table with plain frames and an empty line to the file that SW7240_PRINTER names."""
 import argparse
 import os
-import shutil
 import stat
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from optional import need_commands  # noqa: E402
 from tmux_screen import TmuxServer, read  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
 parser.add_argument("--build-dir", required=True)
 args = parser.parse_args()
-if not shutil.which("tmux"):
-    print("skipped: needs tmux")
-    sys.exit(0)
+need_commands({"tmux": "tmux"})
 
 failures = []
 

@@ -11,6 +11,8 @@ import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 source = os.path.normpath(os.path.join(here, "..", ".."))
+sys.path.insert(0, here)
+from optional import skip_part, status  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -52,7 +54,9 @@ with tempfile.TemporaryDirectory() as dest:
     if version.returncode != 0 or not version.stdout.startswith("sw7240 "):
         failures.append("installed program: --version gave %r" % version.stdout)
     # The pages render without a single troff warning and document every option.
-    if shutil.which("groff"):
+    if not shutil.which("groff"):
+        skip_part("the manual pages' troff check: needs groff (groff-base)")
+    else:
         for manual, binary, variables in (
                 (page, program, ("SW7240_COM1", "SW7240_DRIVES", "SW7240_PRINTER")),
                 (simulator_page, simulator, ("SW7240_COM1",))):
@@ -74,4 +78,4 @@ with tempfile.TemporaryDirectory() as dest:
 for f in failures:
     print("FAIL:", f)
 print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
-sys.exit(1 if failures else 0)
+sys.exit(status(failures))

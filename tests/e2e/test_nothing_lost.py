@@ -24,6 +24,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+from optional import skip_part  # noqa: E402
 from tmux_screen import (Checks, Simulator, TmuxServer, open_menu, press,  # noqa: E402
                          program_under_test, read, shows, status_row, wait_until)
 
@@ -265,7 +266,7 @@ def save_keeps_the_file(server, work, expected):
     if attributes:
         subprocess.run(["setfattr", "-n", "user.vessel", "-v", "Albatross", boat], check=True)
     if not (acl and attributes):
-        print("skipped the ACL or the extended attributes: no setfacl or setfattr here")
+        skip_part("the ACL and the extended attributes: needs setfacl (acl) and setfattr (attr)")
     before = (os.stat(boat), tool_output("getfacl", "-n", boat) if acl else "",
               tool_output("getfattr", "-d", boat) if attributes else "")
     pane = start(server, folder, state)
@@ -375,7 +376,7 @@ with TmuxServer() as server:
     os.mkdir(work)
     disk = small_disk()
     if disk is None:
-        print("skipped the read-only and full state folders: cannot mount a tmpfs here")
+        skip_part("the read-only and full state folders: cannot mount a tmpfs here")
     try:
         expected = expected_edit(server, work)
         check(expected != read(BOAT), "the edit changed nothing")

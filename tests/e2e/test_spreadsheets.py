@@ -11,19 +11,21 @@ import subprocess
 import sys
 import tempfile
 
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+from optional import need_commands, skip  # noqa: E402
+from tmux_screen import Checks  # noqa: E402
+
 # openpyxl and pandas come from Debian's packages, which only Debian's interpreter sees.
 try:
     import openpyxl
     import pandas
-except ImportError:
+except ImportError as error:
     if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != \
             os.path.realpath("/usr/bin/python3"):
         os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
-
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, here)
-from tmux_screen import Checks  # noqa: E402
+    skip("needs %s (python3-openpyxl, python3-pandas)" % error.name)
+need_commands({"ssconvert": "gnumeric", "soffice": "libreoffice-calc-nogui"})
 demo = os.path.normpath(os.path.join(here, "..", "..", "tools", "demo_radio.qlx"))
 
 parser = argparse.ArgumentParser()

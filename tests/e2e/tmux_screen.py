@@ -15,9 +15,12 @@ import sys
 import tempfile
 import time
 
+from optional import need_commands, skip, status
+
 
 class TmuxServer:
     def __init__(self):
+        need_commands({"tmux": "tmux"})
         self.folder = tempfile.mkdtemp(prefix="sw7240-e2e-")
         self.env = dict(os.environ)
         self.env.pop("TMUX", None)
@@ -258,9 +261,9 @@ def program_under_test(parser):
     args = parser.parse_args()
     keep_state_out_of_home()
     simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
-    if not shutil.which("tmux") or not os.path.exists(simulator):
-        print("skipped: needs tmux and", simulator)
-        sys.exit(0)
+    need_commands({"tmux": "tmux"})
+    if not os.path.exists(simulator):
+        skip("needs the radio simulator " + simulator)
     return args, os.path.abspath(args.binary), simulator
 
 
@@ -336,7 +339,7 @@ class Checks:
         for f in self.failures:
             print("FAIL:", f)
         print("%d passed, %d failed" % (self.passed, len(self.failures)))
-        return 1 if self.failures else 0
+        return status(self.failures)
 
 
 class Screens(Checks):

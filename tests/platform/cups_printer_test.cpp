@@ -20,6 +20,7 @@
 
 #include "platform/printer.h"
 #include "support/fakes.h"
+#include "support/optional.h"
 
 namespace sw7240 {
 namespace {
@@ -61,8 +62,10 @@ class CupsPrinterTest : public ::testing::Test {
     const std::string serverBin = CupsConfig("--serverbin");
     const std::string dataDir = CupsConfig("--datadir");
     if (cupsd.empty() || serverBin.empty() ||
-        !fs::exists(fs::path(serverBin) / "daemon" / "cups-exec"))
+        !fs::exists(fs::path(serverBin) / "daemon" / "cups-exec")) {
+      missing_ = "needs cupsd and cups-exec (cups-daemon)";
       return;
+    }
 
     dir_ = fs::temp_directory_path() / ("sw7240_cupsd_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -150,7 +153,9 @@ class CupsPrinterTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (pid_ <= 0 || !fs::exists(socket_)) GTEST_SKIP() << "no cupsd to start";
+    if (!missing_.empty()) SW7240_SKIP_MISSING(missing_);
+    if (pid_ <= 0 || !fs::exists(socket_))
+      SW7240_SKIP_MISSING("cupsd of the test's own did not start");
   }
 
   // Waits for the spooler to hand a queue's jobs to the backend.
@@ -212,6 +217,7 @@ class CupsPrinterTest : public ::testing::Test {
   static inline fs::path dir_;
   static inline std::string socket_;
   static inline pid_t pid_ = -1;
+  static inline std::string missing_;
 };
 
 TEST_F(CupsPrinterTest, AJobPerPrintInUtf8) {
