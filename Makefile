@@ -155,17 +155,13 @@ install: build
 install-files:
 	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)"
 
-# The Debian package, built with Debian's hardening flags and checked by lintian; its library
-# dependencies come from dpkg-shlibdeps. tests/package/install_test.sh tries it on a clean system.
-DEB_PACKAGES := dpkg-dev lintian
+# The Debian source and binary packages (debian/), built with Debian's hardening flags and the
+# in-process tests by tools/make_deb.sh in build-deb/ and checked by lintian; SOURCE_DATE_EPOCH
+# is the last commit's time unless set. tests/package/install_test.sh tries it on a clean system.
+DEB_PACKAGES := debhelper dpkg-dev lintian git libgtest-dev libgmock-dev
 
 .PHONY: deb
 deb:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=None -DSW7240_TESTS=OFF $(DEBIAN_FLAGS)
-	cmake --build build-deb -j $(JOBS)
-	rm -f build-deb/sw7240_*.deb
-	cd build-deb && cpack -G DEB
-	lintian --fail-on error build-deb/sw7240_*.deb
-	@echo "Package: $$(ls build-deb/sw7240_*.deb)"
+	tools/make_deb.sh
+

@@ -33,10 +33,10 @@ echo "check_format: ${#files[@]} files match .clang-format"
 
 # Every source file names its licence in its first lines (after a #! line).
 tag='SPDX-License-Identifier: GPL-3.0-or-later'
-mapfile -t sources < <(git ls-files -- src tests tools fuzz bench cmake data man packaging '*.txt' \
-  '*.py' '*.sh' Makefile .ci | grep -v -e '^tests/fuzz/corpus/' -e '^tests/fuzz/crashes/' \
-  -e '^tests/e2e/screens/' -e '\.qlx$' -e '\.gitkeep$' -e '^packaging/changelog$' \
-  -e '^packaging/copyright$' | sort -u)
+mapfile -t sources < <(git ls-files -- src tests tools fuzz bench cmake data man packaging debian \
+  '*.txt' '*.py' '*.sh' Makefile .ci | grep -v -e '^tests/fuzz/corpus/' -e '^tests/fuzz/crashes/' \
+  -e '^tests/e2e/screens/' -e '\.qlx$' -e '\.gitkeep$' -e '^debian/changelog$' \
+  -e '^debian/copyright$' -e '^debian/source/format$' | sort -u)
 missing=0
 for f in "${sources[@]}"; do
   [ -f "$f" ] || continue

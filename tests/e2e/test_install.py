@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """make install-files puts the program, the simulator, clean manual pages, the bash completion,
-copyright and change log under DESTDIR and PREFIX."""
+README, copyright and change log under DESTDIR and PREFIX."""
 import argparse
 import os
 import shutil
@@ -40,7 +40,7 @@ with tempfile.TemporaryDirectory() as dest:
     simulator_page = os.path.join(prefix, "share/man/man1/sw7240-radio-sim.1")
     completion = os.path.join(prefix, "share/bash-completion/completions/sw7240")
     documents = [os.path.join(prefix, "share/doc/sw7240", name)
-                 for name in ("copyright", "changelog")]
+                 for name in ("README.md", "copyright", "changelog")]
     for path, mode in [(program, 0o755), (simulator, 0o755), (page, 0o644),
                        (simulator_page, 0o644), (completion, 0o644)] + \
             [(d, 0o644) for d in documents]:

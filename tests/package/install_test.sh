@@ -6,7 +6,8 @@
 #
 #   tests/package/install_test.sh [PACKAGE.deb]
 #
-# The fresh system is kept as a tarball in build-deb/ and unpacked anew for every run;
+# The fresh system is kept as a tarball in build-chroot/ (make deb starts build-deb/ anew) and
+# unpacked anew for every run;
 # --fresh makes it again. DEBIAN_MIRROR chooses the mirror (default deb.debian.org).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -29,8 +30,8 @@ for tool in debootstrap chroot; do
   command -v "$tool" >/dev/null || { echo "install_test: $tool not found (apt-get install $tool)" >&2; exit 2; }
 done
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-work=build-deb/install-test
-tarball=build-deb/bookworm-minbase.tar
+work=build-chroot/install-test
+tarball=build-chroot/bookworm-minbase.tar
 root=$work/root
 mkdir -p "$work"
 
@@ -75,7 +76,8 @@ chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin bash -euo pi
   sw7240 --version
   sw7240-radio-sim --help | head -n 1
   test -f /usr/share/man/man1/sw7240.1.gz && test -f /usr/share/man/man1/sw7240-radio-sim.1.gz
-  test -f /usr/share/doc/sw7240/copyright && test -f /usr/share/doc/sw7240/changelog.gz
+  test -f /usr/share/doc/sw7240/copyright && test -f /usr/share/doc/sw7240/changelog.Debian.gz
+  zcat /usr/share/doc/sw7240/README.md.gz | head -n 1 | grep -qx "# sw7240"
   bash -c "source /usr/share/bash-completion/completions/sw7240; complete -p sw7240"
   # A Clone In from the simulated radio on a pseudo-terminal, then the file it wrote.
   sw7240-radio-sim --speed 0 >/tmp/device 2>/tmp/sim.log &
