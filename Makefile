@@ -85,7 +85,7 @@ check-builds: deps
 test: check
 
 clean:
-	rm -rf build build-check build-gcc-release build-clang-debug build-deb
+	rm -rf build build-check build-gcc-release build-clang-debug build-deb build-cross
 
 # Printing through a real CUPS scheduler of the test's own with PDF queues (texttopdf), the
 # program in tmux; about 40 s, as root: every table on one page on A4 and Letter, titles,
@@ -165,3 +165,18 @@ deb:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 	tools/make_deb.sh
 
+# The Raspberry Pi's Debian architectures, arm64 and armhf, cross-built with Debian's toolchains
+# (Release and Debug, warnings as errors), the in-process tests under qemu-user, and --show,
+# --export and a Clone In compared with the native build's byte for byte (tools/check_cross.sh).
+# Not part of check: about ten minutes; as root or with sudo, since it adds the architectures.
+CROSS_ARCHS := arm64 armhf
+CROSS_LIBS := $(filter lib%-dev,$(BUILD_PACKAGES)) libgtest-dev libgmock-dev pkgconf
+CROSS_PACKAGES := qemu-user python3 \
+  $(foreach a,$(CROSS_ARCHS),crossbuild-essential-$(a) $(addsuffix :$(a),$(CROSS_LIBS)))
+
+.PHONY: check-cross
+check-cross:
+	@for a in $(CROSS_ARCHS); do \
+	  dpkg --print-foreign-architectures | grep -qx $$a || $(SUDO) dpkg --add-architecture $$a; done
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(CROSS_PACKAGES)"
+	tools/check_cross.sh

@@ -2,10 +2,16 @@
 # Makes the bash completion file from the program's --help: the options with the words they
 # take, which of them are modifiers, the screen names and the region presets.
 #   cmake -DPROGRAM=sw7240 -DTEMPLATE=sw7240.bash.in -DOUT=completion-file -P bash_completion.cmake
+# EMULATOR, for a cross build: the command that runs a target program, its words joined by "|".
 cmake_minimum_required(VERSION 3.20)
-execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+set(run "")
+if(EMULATOR)
+  string(REPLACE "|" ";" run "${EMULATOR}")
+endif()
+execute_process(COMMAND ${run} ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
+  message(FATAL_ERROR "${run} ${PROGRAM} --help failed (${status}); a cross build needs "
+                      "CMAKE_CROSSCOMPILING_EMULATOR (qemu-user) to run the program it built")
 endif()
 
 # "  --show FILE.QLX      explanation": the option and the words after it, up to two blanks.

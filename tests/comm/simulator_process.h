@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ class SimulatorProcess {
   SimulatorProcess(const std::string& program, const std::vector<std::string>& args) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> words{program};
+    std::vector<std::string> words = TargetRunner();
+    words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -31,7 +33,7 @@ class SimulatorProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string line;
@@ -43,6 +45,18 @@ class SimulatorProcess {
     }
     stdout_ = out[0];
     if (line.size() > 1 && line.back() == '\n') device_ = line.substr(0, line.size() - 1);
+  }
+  // A cross build's tests run under an emulator (qemu-user), which has to start the simulator
+  // too: the words of SW7240_TARGET_RUNNER, joined by "|"; none in a native build.
+  static std::vector<std::string> TargetRunner() {
+    std::vector<std::string> words;
+    std::string runner = SW7240_TARGET_RUNNER;
+    for (size_t start = 0; !runner.empty() && start <= runner.size();) {
+      const size_t end = std::min(runner.find('|', start), runner.size());
+      words.push_back(runner.substr(start, end - start));
+      start = end + 1;
+    }
+    return words;
   }
   SimulatorProcess(const SimulatorProcess&) = delete;
   SimulatorProcess& operator=(const SimulatorProcess&) = delete;

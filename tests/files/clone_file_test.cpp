@@ -206,10 +206,14 @@ TEST_F(CloneFileTest, LoadFailuresOfTheFileSystem) {
   EXPECT_TRUE(image.Raw() == Before().Raw());
 }
 
+// A file past 4 GiB: the build's 64-bit offsets reach it on 32-bit systems too.
+static_assert(sizeof(off_t) == 8, "_FILE_OFFSET_BITS=64 is missing");
+static_assert(sizeof(time_t) == 8, "_TIME_BITS=64 is missing");
+
 TEST_F(CloneFileTest, HugeFileEndsAtTheFirstLongLine) {
   const std::string path = temp / "huge.qlx";
   FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT, 0600));
-  if (ftruncate(fd.Get(), int64_t{4} << 30) != 0) GTEST_SKIP() << "no sparse files here";
+  if (ftruncate(fd.Get(), off_t{4} << 30) != 0) GTEST_SKIP() << "no sparse files here";
   fd.Close();
   EXPECT_EQ(Load("huge.qlx"), 78);
   EXPECT_TRUE(image.Raw() == Before().Raw());

@@ -252,7 +252,9 @@ TEST_F(FileDialogTest, DrivesAndDirectories) {
   UNTIL(SelectFile(h.state, name));
   EXPECT_EQ(Row(h.state, 3, 12, 24), "FILE: d:     ");  // the name as typed, over the list
   EXPECT_EQ(Row(h.state, 5, 14, 22), "[D:\\*.*]\xC4");
-  EXPECT_EQ(ListedNames().front(), "dee     .qlx");
+  const auto listed = ListedNames();
+  ASSERT_FALSE(listed.empty());  // a failed listing must not take the tests after it down
+  EXPECT_EQ(listed.front(), "dee     .qlx");
   ASSERT_EQ(SelectDrive(h.state, "A"), 0);  // the dialog was left half-way
 
   // Into a subdirectory; the directory typed with a pattern is not where browsing starts.
