@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_files.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "app/startup.h"
@@ -10,6 +8,7 @@
 #include "core/status.h"
 #include "files/clone_file.h"
 #include "platform/dos_files.h"
+#include "platform/file_facts.h"
 
 namespace sw7240 {
 
@@ -18,15 +17,13 @@ namespace {
 constexpr size_t kLargestTextFile = 16 << 20;
 
 // What the path names on disk, following symbolic links; nullopt when nothing is there.
-std::optional<struct stat> StatOf(const CliSession& session, const std::string& path) {
+std::optional<FileFacts> FactsOf(const CliSession& session, const std::string& path) {
   ResolvedPath resolved;
   if (session.platform.files == nullptr || session.platform.files->Resolve(path, resolved) != 0 ||
       !resolved.exists) {
     return std::nullopt;
   }
-  struct stat st {};
-  if (stat(resolved.posix.c_str(), &st) != 0) return std::nullopt;
-  return st;
+  return FileFactsOf(resolved.posix);
 }
 
 }  // namespace
@@ -49,17 +46,17 @@ std::string ErrorMessage(const CliSession& session, int number) {
 
 std::string FileProblem(const CliSession& session, const std::string& path, int error,
                         FileUse use) {
-  if (const std::optional<struct stat> st = StatOf(session, path)) {
-    if (S_ISDIR(st->st_mode)) return "is a directory";
-    if (use == FileUse::kRead && !S_ISREG(st->st_mode)) return "is not a regular file";
+  if (const std::optional<FileFacts> facts = FactsOf(session, path)) {
+    if (facts->directory) return "is a directory";
+    if (use == FileUse::kRead && !facts->regular) return "is not a regular file";
   }
   return ErrorMessage(session, error);
 }
 
 bool RefuseSameFile(CliSession& session, const std::string& other, const std::string& output) {
-  const std::optional<struct stat> a = StatOf(session, other);
-  const std::optional<struct stat> b = StatOf(session, output);
-  if (!a || !b || a->st_dev != b->st_dev || a->st_ino != b->st_ino || !S_ISREG(b->st_mode)) {
+  const std::optional<FileFacts> a = FactsOf(session, other);
+  const std::optional<FileFacts> b = FactsOf(session, output);
+  if (!a || !b || !a->SameFileAs(*b) || !b->regular) {
     return false;
   }
   ReportError(session, ShownName(output) + ": is the same file as " + ShownName(other) +

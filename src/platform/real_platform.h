@@ -53,5 +53,9 @@ struct RealCliPlatform {
 
 // True when standard input and output are terminals; otherwise says so in one line on err.
 bool StandardStreamsAreTerminal(std::FILE* err);
+// Whether standard error is a terminal, and its width now: COLUMNS when it is a number, as
+// for ls, else what the terminal says, else 80.
+bool StandardErrorIsTerminal();
+int StandardErrorColumns();
 
 }  // namespace sw7240

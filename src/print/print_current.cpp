@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/print_current.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -11,6 +9,7 @@
 #include "base/text.h"
 #include "core/status.h"
 #include "platform/clock.h"
+#include "platform/descriptor_wait.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "tables/table_model.h"
@@ -46,10 +45,10 @@ class KeyWatch final : public PrinterWait {
           state_.clock().SleepMilliseconds(timeout);
           continue;
         }
-        pollfd fds[2] = {{fd, events, 0}, {keyboard, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(timeout));
-        held_ = ready > 0 && fds[1].revents != 0;
-        if (ready > 0 && fds[0].revents != 0) return TakeKeys();
+        const DescriptorsReady ready =
+            WaitForDescriptors(fd, events, keyboard, static_cast<int>(timeout));
+        held_ = ready.keyboard;
+        if (ready.descriptor) return TakeKeys();
       }
     } catch (...) {
       ending_ = std::current_exception();  // a hang-up or a termination signal

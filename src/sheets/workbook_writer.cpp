@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/workbook_writer.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/scratch_folder.h"
 
 namespace sw7240 {
 
@@ -22,51 +20,6 @@ size_t CharacterCount(const std::string& text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
-}
-
-// libxlsxwriter writes to a named file: a private folder under $TMPDIR holds it (and the
-// library's own scratch files) until its bytes are read back.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sw7240-workbook-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    error_ = errno;
-  }
-  ~ScratchFolder() {
-    if (path_.empty()) return;
-    unlink(File().c_str());
-    rmdir(path_.c_str());
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  bool Made() const { return !path_.empty(); }
-  const std::string& Path() const { return path_; }
-  std::string File() const { return path_ + "/tables.xlsx"; }
-  int Error() const { return error_; }
-
- private:
-  std::string path_;
-  int error_ = 0;
-};
-
-bool ReadBack(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes.clear();
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return n == 0;
-    }
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
 }
 
 struct Formats {
@@ -201,13 +154,15 @@ lxw_error WriteSheet(lxw_workbook* workbook, const Formats& formats, const Workb
 
 bool WriteWorkbook(const std::vector<WorkbookSheet>& sheets, std::string& bytes,
                    std::string& error) {
-  ScratchFolder scratch;
+  // libxlsxwriter writes to a named file: a private folder holds it (and the library's own
+  // scratch files) until its bytes are read back.
+  ScratchFolder scratch("workbook");
   if (!scratch.Made()) {
     error =
         "cannot make a scratch folder for the workbook: " + std::string(strerror(scratch.Error()));
     return false;
   }
-  const std::string file = scratch.File();
+  const std::string file = scratch.FilePath("tables.xlsx");
   lxw_workbook_options options{};
   options.tmpdir = const_cast<char*>(scratch.Path().c_str());
   lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
@@ -230,8 +185,8 @@ bool WriteWorkbook(const std::vector<WorkbookSheet>& sheets, std::string& bytes,
     error = std::string("libxlsxwriter: ") + lxw_strerror(closed);
     return false;
   }
-  if (!ReadBack(file, bytes)) {
-    error = "cannot read the workbook back from " + file + ": " + strerror(errno);
+  if (const int read = scratch.ReadFile("tables.xlsx", bytes); read != 0) {
+    error = "cannot read the workbook back from " + file + ": " + strerror(read);
     return false;
   }
   return true;

@@ -5,6 +5,8 @@
 The order is read from the README's "Code layout" section (the rows naming `src/<folder>/`,
 lowest first): a folder may include itself and the folders before it, never one after it.
 main.cpp wires everything and may include any folder; src/ never includes anything outside it.
+The operating system's own interfaces (<unistd.h>, <sys/...>, <poll.h> and the like) are
+included in platform/ only: the rest of the program reaches the system through it.
 
 Every include is followed as the compiler finds it, the program's one include folder being
 src/: "x.h" first beside the including file, then in src/; <x.h> in src/ (a name not there is
@@ -22,6 +24,13 @@ import sys
 DIRECTIVE = re.compile(r"^\s*#\s*(include_next|include|import)\b\s*(.*)$")
 QUOTED = re.compile(r'^"([^"]+)"')
 ANGLED = re.compile(r"^<([^>]+)>")
+# Headers of the operating system's interfaces (system calls, not the C or C++ library).
+SYSTEM_INTERFACE = re.compile(
+    r"^(unistd|fcntl|poll|dirent|termios|grp|pwd|netdb|spawn|dlfcn|langinfo|signal)\.h$"
+    r"|^(sys|arpa|netinet|net|linux)/")
+# Files outside platform/ that still call the system themselves (the clone command line's
+# transfers, on their way to the clone engine's line).
+SYSTEM_INTERFACE_ALSO_IN = ("cli/cli_clone",)
 
 
 def layer_order(readme):
@@ -151,6 +160,11 @@ def check(root):
             where = f"src/{rel}:{number}: {line}"
             kind, target = resolve(src, path, operand)
             if kind == "system":
+                name = ANGLED.match(operand)
+                if (name and SYSTEM_INTERFACE.search(name.group(1)) and folder != "platform"
+                        and folder is not None
+                        and not str(rel).startswith(SYSTEM_INTERFACE_ALSO_IN)):
+                    faults.append(f"{where}: the system is reached through platform/ only")
                 continue
             if kind == "computed":
                 faults.append(f"{where}: an include named by a macro, which cannot be followed")

@@ -17,6 +17,7 @@ README = """# x
 | Folder | What it holds |
 |---|---|
 | `src/base/` | helpers |
+| `src/platform/` | the system |
 | `src/ui/` | widgets |
 
 ## Next
@@ -74,8 +75,15 @@ class IncludeCheckTest(unittest.TestCase):
              "include cycle: ui/a.h -> ui/b.h -> ui/a.h"),
             ("a file including itself through ..",
              {"src/base/c.h": '#include "../base/c.h"\n'}, "include cycle: base/c.h -> base/c.h"),
-            # Not includes: nothing to report.
-            ("a system header", {"src/base/a.h": "#include <sys/stat.h>\n"}, None),
+            ("a system call's header outside platform/",
+             {"src/base/a.cpp": "#include <sys/stat.h>\n"}, "through platform/ only"),
+            ("<poll.h> outside platform/", {"src/ui/a.cpp": "#include <poll.h>\n"},
+             "through platform/ only"),
+            # Not includes against the rules: nothing to report.
+            ("a system call's header in platform/",
+             {"src/platform/a.cpp": "#include <sys/stat.h>\n#include <unistd.h>\n"}, None),
+            ("a library header", {"src/base/a.h": "#include <string>\n#include <cstdio>\n"},
+             None),
             ("<> naming no file of src/", {"src/base/a.h": "#include <ui/none.h>\n"}, None),
             ("a bare name of its own folder", {"src/ui/a.cpp": '#include "box.h"\n'}, None),
             ("a line comment", {"src/base/a.h": '// #include "ui/box.h"\n'}, None),
