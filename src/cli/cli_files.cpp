@@ -46,6 +46,9 @@ std::string ErrorMessage(const CliSession& session, int number) {
 
 std::string FileProblem(const CliSession& session, const std::string& path, int error,
                         FileUse use) {
+  // Taken before anything else clears it: what the failed call found (a folder that could not
+  // be read, a symbolic link not followed) says more than its number.
+  if (std::string detail = FailureDetail(); !detail.empty()) return detail;
   if (const std::optional<FileFacts> facts = FactsOf(session, path)) {
     if (facts->directory) return "is a directory";
     if (use == FileUse::kRead && !facts->regular) return "is not a regular file";
@@ -105,6 +108,9 @@ bool SaveCloneData(CliSession& session, const std::string& path) {
       WriteCloneFile(*session.platform.files, session.platform.stateFolder, path,
                      state.modelCode + state.modelVersion, state.image);
   if (!result.notice.empty()) ReportError(session, result.notice);
+  for (const std::string& notice : session.platform.files->TakeNotices()) {
+    ReportError(session, notice);
+  }
   if (result.error != 0) {
     ReportError(session,
                 ShownName(path) + ": " + FileProblem(session, path, result.error, FileUse::kWrite));
@@ -128,6 +134,9 @@ bool ReadTextFile(CliSession& session, const std::string& path, std::string& tex
 
 bool WriteTextFile(CliSession& session, const std::string& path, const std::string& text) {
   const int result = session.platform.files->ReplaceFile(path, text);
+  for (const std::string& notice : session.platform.files->TakeNotices()) {
+    ReportError(session, notice);
+  }
   if (result != 0) {
     ReportError(session,
                 ShownName(path) + ": " + FileProblem(session, path, result, FileUse::kWrite));

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,14 +12,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 
+#include "base/text.h"
 #include "platform/temporary_files.h"
 
 namespace sw7240 {
 
 namespace {
+
+// What this thread's last failing call found beyond its error number (FailureDetail).
+thread_local std::string failureDetail;
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -102,10 +109,19 @@ int FindName(const std::string& dir, const std::string& name, std::string& found
   if (errno != ENOENT) return ErrorNumber(errno, ErrorKind::kFile, true);
   DirHandle d(opendir(dir.c_str()));
   if (!d) return ErrorNumber(errno, ErrorKind::kFile, true);
-  while (const dirent* e = readdir(d.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d.get());
+    if (e == nullptr) break;
     const std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
     if (EqualNoCase(entry, name) && (found.empty() || entry < found)) found = entry;
+  }
+  if (const int e = errno) {
+    // Not a name that is missing: the folder could not be read to its end.
+    found.clear();
+    failureDetail = "cannot read the folder " + ShownName(dir) + ": " + std::strerror(e);
+    return ErrorNumber(e, ErrorKind::kFile, true);
   }
   return 0;
 }
@@ -161,11 +177,30 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-// Follows a chain of symbolic links to the path they end at (which need not exist).
+// The kernel's rule for protected symbolic links (fs.protected_symlinks): in a sticky folder
+// that everyone may write, only a link of the user's own or of the folder's owner is followed,
+// so that nobody can plant one there that sends another user's output elsewhere. False, and
+// the detail for the message, for a link that may not be followed.
+bool MayFollow(const std::string& link, const struct stat& linkStat) {
+  const std::string folder = link.substr(0, std::max<size_t>(link.rfind('/'), 1));
+  struct stat dir {};
+  if (stat(folder.c_str(), &dir) != 0) return true;  // the use of the path will tell
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  if (!shared || linkStat.st_uid == geteuid() || linkStat.st_uid == dir.st_uid) return true;
+  failureDetail = "the symbolic link " + ShownName(link) + " belongs to " +
+                  UserNameOf(linkStat.st_uid) + ", in " + ShownName(folder) +
+                  ", a sticky folder that others can write: it is not followed, and nothing "
+                  "was written";
+  return false;
+}
+
+// Follows a chain of symbolic links to the path they end at (which need not exist); EACCES
+// for a link that MayFollow refuses.
 int FollowLinks(std::string& path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (!MayFollow(path, st)) return EACCES;
     std::string target(PATH_MAX, '\0');
     const ssize_t n = readlink(path.c_str(), target.data(), target.size());
     if (n < 0) return errno;
@@ -240,6 +275,18 @@ int FileDescriptor::Close() {
   fd_ = -1;
   return result == 0 ? 0 : errno;
 }
+
+std::string UserNameOf(unsigned uid) {
+  char buffer[4096];
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    return ShownName(found->pw_name);
+  }
+  return "uid " + std::to_string(uid);
+}
+
+const std::string& FailureDetail() { return failureDetail; }
 
 int ErrorNumber(int errnoValue, ErrorKind kind, bool directory) {
   switch (errnoValue) {
@@ -378,6 +425,7 @@ int DosFiles::Walk(std::string_view path, ResolvedPath& out,
                    std::vector<std::string>& names) const {
   out = ResolvedPath{};
   names.clear();
+  failureDetail.clear();
   if (path.empty() || path.find('\0') != std::string_view::npos) return 64;
   char letter = current_;
   if (path.size() >= 2 && path[1] == ':') {
@@ -520,6 +568,18 @@ bool DosFiles::SeenOf(int fd, Seen& seen) {
   return true;
 }
 
+void DosFiles::Notice(const std::string& notice) const {
+  std::lock_guard<std::mutex> lock(seen_->mutex);
+  if (std::find(seen_->told.begin(), seen_->told.end(), notice) != seen_->told.end()) return;
+  seen_->told.push_back(notice);
+  seen_->notices.push_back(notice);
+}
+
+std::vector<std::string> DosFiles::TakeNotices() const {
+  std::lock_guard<std::mutex> lock(seen_->mutex);
+  return std::exchange(seen_->notices, {});
+}
+
 void DosFiles::Remember(const std::string& posix, const Seen& seen) const {
   std::lock_guard<std::mutex> lock(seen_->mutex);
   seen_->files[posix] = seen;
@@ -548,12 +608,15 @@ int DosFiles::OpenDirect(std::string_view dosPath, bool readToo, FileDescriptor&
   fd.Close();
   ResolvedPath resolved;
   if (int e = Resolve(dosPath, resolved)) return e;
+  std::string target = resolved.posix;
+  if (!resolved.isNul) {
+    if (int e = FollowLinks(target)) return ErrorNumber(e);
+  }
   struct stat st {};
-  const bool isDevice =
-      resolved.isNul || (stat(resolved.posix.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+  const bool isDevice = resolved.isNul || (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
   int flags = O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_CREAT;
   flags |= readToo ? O_RDWR : (O_WRONLY | (isDevice ? 0 : O_TRUNC));
-  FileDescriptor opened(open(resolved.posix.c_str(), flags, 0666));
+  FileDescriptor opened(open(target.c_str(), flags, 0666));
   if (!opened.IsOpen()) return OpenErrno(errno, isDevice, true);
   if (!isDevice) {
     const int current = fcntl(opened.Get(), F_GETFL);
@@ -589,7 +652,12 @@ int DosFiles::ReplaceFile(std::string_view dosPath, std::string_view content,
   const std::string dir = target.substr(0, slash + 1);
   const std::string base = target.substr(slash + 1);
   FileDescriptor dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.IsOpen()) RemoveLeftovers(dirFd.Get());
+  if (dirFd.IsOpen()) {
+    if (const int e = RemoveLeftovers(dirFd.Get())) {
+      Notice("cannot list the folder " + ShownName(dir) + ": " + std::strerror(e) +
+             "; temporary files that interrupted saves left there were not removed");
+    }
+  }
 
   // Made with the target's permission bits (the umask can only take bits away; fchmod below
   // gives the rest), so that the content is never readable by more than the target's.

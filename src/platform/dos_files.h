@@ -72,6 +72,13 @@ struct ResolvedPath {
 // Whether a failure concerns a path or file, or a device; it decides the fallback number.
 enum class ErrorKind { kFile, kDevice };
 
+// What the last failing call of this thread found beyond its error number, for a message
+// after the file's name ("cannot read the folder /boats: Input/output error", a symbolic link
+// not followed); empty when the number says it all. Cleared as each call starts.
+const std::string& FailureDetail();
+// The user's name for a message, or "uid N".
+std::string UserNameOf(unsigned uid);
+
 // errno to the program's error number (ENOENT gives 53 for a file, 76 for a directory path).
 int ErrorNumber(int errnoValue, ErrorKind kind = ErrorKind::kFile, bool directory = false);
 // DOS wildcard match without regard to case: "*" and "?" stay inside the base name or the
@@ -115,7 +122,7 @@ class DosFiles {
   int ReadWholeFile(std::string_view dosPath, std::string& text, size_t limit) const;
   // Opens a file or device as it is: for writing (created, a file truncated) or for reading
   // and writing. No replacement on the side: for devices and probes. The open never waits;
-  // a device stays non-blocking.
+  // a device stays non-blocking. Symbolic links are followed as ReplaceFile follows them.
   int OpenDirect(std::string_view dosPath, bool readToo, FileDescriptor& fd) const;
   // What a replaced file held, when it had changed on disk since this layer last read or
   // wrote it (another program saved it meanwhile): its name without folders, and its content.
@@ -124,13 +131,18 @@ class DosFiles {
   // the target (temporary_files.h), made with the target's permission bits from the start,
   // is written, given the target's owner and group where the process may (root always),
   // its extended attributes and ACL, flushed and renamed over it. A symbolic link stays and
-  // its target is replaced; a target that is not writable is refused with 70; nul and devices
-  // are written directly. Other hard links of the target keep the old content. Temporary files
-  // that killed saves left in that folder go first. On failure the old file stays as it was.
+  // its target is replaced, where the kernel's rule for protected links would follow it (in a
+  // sticky folder that others can write, only a link of the user or of the folder's owner;
+  // else 70 and FailureDetail); a target that is not writable is refused with 70; nul and
+  // devices are written directly. Other hard links of the target keep the old content. Temporary
+  // files that killed saves left in that folder go first. On failure the old file stays as it was.
   // keepReplaced, if given, hears of a target that changed since it was last read or written
   // here, just before it is replaced.
   int ReplaceFile(std::string_view dosPath, std::string_view content,
                   const KeepReplaced& keepReplaced = {}) const;
+  // What the user should hear besides a call's result (a folder whose leftovers could not
+  // be listed), each said once.
+  std::vector<std::string> TakeNotices() const;
 
  private:
   struct Drive {
@@ -152,9 +164,11 @@ class DosFiles {
   struct SeenFiles {
     std::mutex mutex;
     std::map<std::string, Seen> files;
+    std::vector<std::string> told, notices;
   };
   static bool SeenOf(int fd, Seen& seen);
   void Remember(const std::string& posix, const Seen& seen) const;
+  void Notice(const std::string& notice) const;
   void KeepIfChanged(const std::string& target, const std::string& base,
                      const KeepReplaced& keepReplaced) const;
 

@@ -82,26 +82,42 @@ bool IsTemporaryName(std::string_view name) {
   return ParseTemporaryName(name, parts);
 }
 
-void RemoveLeftovers(int dirFd) {
-  const int listFd = dup(dirFd);
-  if (listFd < 0) return;
+bool IsLeftover(std::string_view name) {
+  TemporaryParts parts;
+  if (!ParseTemporaryName(name, parts) || parts.host != HostPart() ||
+      parts.pid == static_cast<long>(getpid()) || parts.pid <= 0 || parts.pid > INT_MAX) {
+    return false;
+  }
+  return kill(static_cast<pid_t>(parts.pid), 0) != 0 && errno == ESRCH;
+}
+
+DIR* OpenListing(int dirFd) {
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return nullptr;
   DIR* dir = fdopendir(listFd);
   if (dir == nullptr) {
+    const int e = errno;
     close(listFd);
-    return;
+    errno = e;
   }
-  const long self = static_cast<long>(getpid());
-  while (const dirent* entry = readdir(dir)) {
-    TemporaryParts parts;
-    if (!ParseTemporaryName(entry->d_name, parts)) continue;
-    if (parts.host != HostPart() || parts.pid == self || parts.pid <= 0 || parts.pid > INT_MAX) {
-      continue;
+  return dir;
+}
+
+int RemoveLeftovers(int dirFd) {
+  DIR* dir = OpenListing(dirFd);
+  if (dir == nullptr) return errno;
+  int failure = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      failure = errno;
+      break;
     }
-    if (kill(static_cast<pid_t>(parts.pid), 0) != 0 && errno == ESRCH) {
-      unlinkat(dirFd, entry->d_name, 0);
-    }
+    if (IsLeftover(entry->d_name)) unlinkat(dirFd, entry->d_name, 0);
   }
   closedir(dir);
+  return failure;
 }
 
 }  // namespace sw7240

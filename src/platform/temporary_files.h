@@ -7,6 +7,8 @@
 // one on another machine sharing the folder.
 #pragma once
 
+#include <dirent.h>
+
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,14 @@ namespace sw7240 {
 std::string TemporaryName(std::string_view base);
 // The name has the form of a temporary file, of any process.
 bool IsTemporaryName(std::string_view name);
-// Removes the temporary files in the folder open as `dirFd` whose process on this host is
-// gone. Failures are ignored: a leftover stays until a later try.
-void RemoveLeftovers(int dirFd);
+// The name is a temporary file of a process on this host that is gone: a leftover.
+bool IsLeftover(std::string_view name);
+// Removes the leftovers in the folder open as `dirFd`, listing it afresh. Returns 0, or the
+// errno of a listing that failed (what it found until then is removed); a leftover that cannot
+// be removed stays until a later try.
+int RemoveLeftovers(int dirFd);
+// Opens the folder open as `dirFd` for a listing of its own from the start: null and errno
+// set when it cannot. (A dup would share the read position of every other listing.)
+DIR* OpenListing(int dirFd);
 
 }  // namespace sw7240

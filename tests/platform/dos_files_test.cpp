@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failing_listing.h"
 #include "support/temp_dir.h"
 
 namespace sw7240 {
@@ -305,6 +307,84 @@ TEST_F(DosPathTest, OnlyRegularFilesOpenForReading) {
     EXPECT_EQ(files.OpenForReading(c.dos, fd), c.error);
     EXPECT_EQ(fd.IsOpen(), c.error == 0);
   }
+}
+
+// The kernel's rule for protected symbolic links, kept by the program's own following too: in
+// a sticky folder that everyone may write, a link is followed only when it belongs to the user
+// or to the folder's owner. Links of another user need root to make.
+TEST_F(DosPathTest, LinksInASharedStickyFolderFollowTheKernelsRule) {
+  const std::string target = temp.Write("private/target.qlx", "mine");
+  ASSERT_EQ(chmod((temp / "private").c_str(), 0700), 0);
+  DosFiles files("A=" + temp.path(), temp.path());
+  struct Case {
+    const char* folder;
+    mode_t mode;
+    uid_t folderOwner, linkOwner;  // 0: the user's own (the test's)
+    bool followed;
+  };
+  const uid_t nobody = 65534;
+  const uid_t self = geteuid();
+  std::vector<Case> cases = {{"own-link", 01777, self, self, true}};
+  if (self == 0) {
+    cases.insert(cases.end(), {
+                                  {"their-link", 01777, self, nobody, false},
+                                  {"their-folder", 01777, nobody, nobody, true},
+                                  {"not-sticky", 0777, self, nobody, true},
+                                  {"not-for-all", 01775, self, nobody, true},
+                              });
+  }
+  for (const Case& c : cases) {
+    const std::string folder = temp.MakeDir(c.folder);
+    const std::string link = folder + "/out.csv";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    const std::string dosPath = std::string("A:\\") + c.folder + "\\out.csv";
+    const int replaced = files.ReplaceFile(dosPath, "theirs");
+    FileDescriptor fd;
+    const int opened = files.OpenDirect(dosPath, false, fd);
+    if (c.followed) {
+      EXPECT_EQ(replaced, 0) << c.folder;
+      EXPECT_EQ(opened, 0) << c.folder;
+      temp.Write("private/target.qlx", "mine");
+      continue;
+    }
+    EXPECT_EQ(replaced, 70) << c.folder;
+    EXPECT_EQ(FailureDetail(), "the symbolic link " + link + " belongs to nobody, in " + folder +
+                                   ", a sticky folder that others can write: it is not "
+                                   "followed, and nothing was written");
+    EXPECT_EQ(opened, 70) << c.folder;
+    EXPECT_EQ(temp.Read("private/target.qlx"), "mine") << c.folder;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "a temporary file was left in " << folder;
+  }
+  if (self != 0) GTEST_SKIP() << "not root: links of another user cannot be made";
+}
+
+// A folder that cannot be read to its end: the name looked for is not "missing", and a save
+// that cannot list its folder for leftovers still saves, and says so.
+TEST_F(DosPathTest, AFolderThatCannotBeListedIsAnError) {
+  const std::string root = temp.path();
+  const int status = test::RunWithFailingListings(EOVERFLOW, [&] {
+    DosFiles files("A=" + root, root);
+    ResolvedPath resolved;
+    const bool found = files.Resolve("A:\\CASE\\Boat.Qlx", resolved) == 75 &&
+                       FailureDetail() == "cannot read the folder " + root +
+                                              ": Value too large for defined data type";
+    const bool saved = files.ReplaceFile("A:\\top.qlx", "new") == 0;
+    const std::vector<std::string> notices = files.TakeNotices();
+    return found && saved && notices.size() == 1 &&
+           notices[0] == "cannot list the folder " + root +
+                             "/: Value too large for defined data type; temporary files that "
+                             "interrupted saves left there were not removed" &&
+           files.Resolve("A:\\top.qlx", resolved) == 0 && FailureDetail().empty();
+  });
+  if (status == 2) GTEST_SKIP() << "the kernel refused the seccomp filter";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(temp.Read("top.qlx"), "new");
 }
 
 }  // namespace
