@@ -33,12 +33,21 @@ void CloseAllMenus(ProgramState& state) {
 
 // Acts on the last code of the path; true when the step is over.
 // A Clone Out or Clone In; when it succeeds, the image is what the radio holds, so it counts as
-// kept there.
+// kept there. A Clone Out that failed part way is kept too: the radio holds some of it.
 void RunClone(ProgramState& state, const DispatchActions& actions, int mode) {
-  if (actions.cloneTransfer(state, mode, state.modelCode, state.modelVersion,
-                            state.serialPortNumber, state.serialLineSpeed) == 0 &&
-      state.imageWatch) {
+  const MemoryImage before = state.image;
+  state.cloneOutBlock = 0;
+  const int result = actions.cloneTransfer(state, mode, state.modelCode, state.modelVersion,
+                                           state.serialPortNumber, state.serialLineSpeed);
+  if (state.imageWatch == nullptr) return;
+  if (result == 0) {
+    if (mode == kCloneIn && state.image.Raw() != before.Raw()) {
+      state.imageWatch->Replaced(state, before, "Clone In");
+    }
     state.imageWatch->MatchesRadio(state, mode == kCloneIn);
+  } else if (mode == kCloneOut && state.cloneOutBlock > 0) {
+    state.imageWatch->WriteFailed(state, state.cloneOutBlock,
+                                  static_cast<int>(state.image.Blocks().size()));
   }
 }
 
@@ -57,9 +66,16 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
   switch (code) {
     case 11: {  // Load
       std::string name = "*.QLX";
-      if (actions.selectFile(state, name) == 0 && actions.loadFile(state, name) == 0) {
-        state.currentFileName = name;
-        if (state.imageWatch) state.imageWatch->MatchesFile(state);
+      if (actions.selectFile(state, name) == 0) {
+        const MemoryImage before = state.image;
+        const int read = actions.loadFile(state, name);
+        if (state.imageWatch && state.image.Raw() != before.Raw()) {
+          state.imageWatch->Replaced(state, before, "Load");
+        }
+        if (read == 0) {
+          state.currentFileName = name;
+          if (state.imageWatch) state.imageWatch->MatchesFile(state);
+        }
       }
       CloseAllMenus(state);
       pathAtEntry.clear();  // the image changed: every table is built anew

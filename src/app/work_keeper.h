@@ -7,7 +7,8 @@
 // every key wait it checks whether that still holds; when it does not, a recovery copy is
 // readied for the crash handlers, which write it if the process dies, and when it holds again
 // the readied copy is dropped. At an ordinary end (Quit, Ctrl+C, a termination signal, a
-// terminal gone, an error) End keeps the image as a recovery copy unless it is saved. What the
+// terminal gone, an error) End keeps the image as a recovery copy unless it is saved; so does
+// a Load or Clone In that replaces an image not saved, with the image it replaced. What the
 // user should know (the copy's name, a copy that could not be kept) is gathered as lines for
 // standard error, said once the terminal is given back.
 #pragma once
@@ -35,6 +36,11 @@ class WorkKeeper final : public ImageWatch {
   void BeforeKeyWait(const ProgramState& state) override;
   void MatchesFile(const ProgramState& state) override;
   void MatchesRadio(const ProgramState& state, bool readFromRadio) override;
+  // Keeps `before` as a recovery copy when it was not saved.
+  void Replaced(const ProgramState& state, const MemoryImage& before,
+                std::string_view command) override;
+  // Keeps the image in the history, marked as failed at that block.
+  void WriteFailed(const ProgramState& state, int block, int blockCount) override;
   // The program ends: keeps the image as a recovery copy unless it is saved.
   void End(const ProgramState& state);
 
@@ -43,6 +49,9 @@ class WorkKeeper final : public ImageWatch {
 
  private:
   bool Saved(const MemoryImage& image) const;
+  // The port's device, or "COM1" when none is known.
+  static std::string Device(const ProgramState& state);
+  void KeepRecoveryCopy(const ProgramState& state);
   void Tell(const std::string& what, const std::string& problem, bool firstTelling);
 
   StateFolder* folder_;

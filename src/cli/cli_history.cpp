@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/text.h"
 #include "cli/cli_json.h"
 
 namespace sw7240 {
@@ -23,8 +24,10 @@ std::string HistoryTable(const std::vector<KeptCopy>& copies) {
   using Row = std::array<std::string, 5>;
   std::vector<Row> rows = {{"TIME", "KIND", "PORT/FILE", "DSC ID", "COPY"}};
   for (const KeptCopy& copy : copies) {
-    rows.push_back(
-        {LocalTimeText(copy.unixSeconds), copy.kind, copy.source, copy.dscId, copy.path});
+    // Names in the folder are anyone's: none reaches the terminal raw.
+    rows.push_back({LocalTimeText(copy.unixSeconds), ControlsEscaped(copy.kind),
+                    ControlsEscaped(copy.source), ControlsEscaped(copy.dscId),
+                    ShownName(copy.path)});
   }
   std::array<size_t, 5> widths{};
   for (const Row& row : rows) {
@@ -61,7 +64,7 @@ int ListHistory(const Platform& platform, CliStreams& streams, bool json) {
   if (json) {
     streams.out << JsonText(HistoryJson(folder->Path(), copies));
   } else if (copies.empty()) {
-    streams.err << "sw7240: no recovery copies or history in " << folder->Path() << "\n";
+    streams.err << "sw7240: no recovery copies or history in " << ShownName(folder->Path()) << "\n";
   } else {
     streams.out << HistoryTable(copies);
   }

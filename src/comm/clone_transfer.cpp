@@ -255,6 +255,7 @@ int RunCloneTransfer(ProgramState& state, int mode, const std::string& modelCode
                      const std::string& modelVersion, int port, int lineSpeed,
                      const CloneTiming& timing, const CloneProgressListener& progress) {
   state.lastError = 0;
+  state.cloneOutBlock = 0;
   Outcome outcome = Outcome::kFailed;
   if ((mode == kCloneIn || mode == kCloneOut) && state.platform.serial != nullptr &&
       !state.image.Blocks().empty()) {
@@ -262,7 +263,12 @@ int RunCloneTransfer(ProgramState& state, int mode, const std::string& modelCode
                                      modelCode, modelVersion);
     SerialOpen open = state.platform.serial->Open(port, lineSpeed);
     if (open.line) {
-      CloneSession session(state, mode, *open.line, timing, progress);
+      // The block a Clone Out had gone as far as, for the history when it fails.
+      const CloneProgressListener told = [&state, &progress](const CloneProgress& p) {
+        if (p.mode == kCloneOut) state.cloneOutBlock = p.block;
+        if (progress) progress(p);
+      };
+      CloneSession session(state, mode, *open.line, timing, told);
       outcome = session.Run(first);
       open.line.reset();  // the port is closed before the image changes hands
       if (outcome == Outcome::kCompleted && mode == kCloneIn) state.image = session.Received();

@@ -5,9 +5,12 @@
 // not saved. The program's own lives in app/; tests leave it out.
 #pragma once
 
+#include <string_view>
+
 namespace sw7240 {
 
 struct ProgramState;
+class MemoryImage;
 
 class ImageWatch {
  public:
@@ -18,6 +21,13 @@ class ImageWatch {
   virtual void MatchesFile(const ProgramState& state) = 0;
   // A Clone In (readFromRadio) or Clone Out succeeded on state.serialPortNumber.
   virtual void MatchesRadio(const ProgramState& state, bool readFromRadio) = 0;
+  // A Load or a Clone In (`command`) put another memory in the image in place of `before`;
+  // told before MatchesFile or MatchesRadio, while state.currentFileName is still before's.
+  virtual void Replaced(const ProgramState& state, const MemoryImage& before,
+                        std::string_view command) = 0;
+  // A Clone Out on state.serialPortNumber failed while sending block `block` of `blockCount`:
+  // the radio holds part of the image.
+  virtual void WriteFailed(const ProgramState& state, int block, int blockCount) = 0;
 };
 
 }  // namespace sw7240

@@ -49,6 +49,8 @@ struct ProgramState {
   std::vector<std::string> notices;
   // An end of the program asked for while a Clone Out ran on: the exit status to end with.
   std::optional<int> pendingEnd;
+  // The block the last Clone Out sent last, counted from 1 (0: it sent none).
+  int cloneOutBlock = 0;
 
   Terminal& terminal() const { return *platform.terminal; }
   Clock& clock() const { return *platform.clock; }

@@ -20,7 +20,7 @@ std::string DscIdText(const MemoryImage& image) {
   return Trimmed(CellText(image, CodecContext{kCommonScreen, nullptr}, kCommonRight, kDscIdRow));
 }
 
-KeepResult KeepImage(StateFolder& folder, KeptKind kind, std::string_view source,
+KeepResult KeepImage(StateFolder& folder, const CopyKind& kind, std::string_view source,
                      const MemoryImage& image, std::string_view header) {
   return folder.Keep(kind, source, DscIdText(image), CloneFileText(image, header));
 }

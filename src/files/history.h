@@ -16,7 +16,7 @@ std::string DscIdText(const MemoryImage& image);
 
 // Keeps an image as a clone data file (`header`: model code and version). `source` is the
 // port's device for a radio's memory, the file's name for a recovery copy.
-KeepResult KeepImage(StateFolder& folder, KeptKind kind, std::string_view source,
+KeepResult KeepImage(StateFolder& folder, const CopyKind& kind, std::string_view source,
                      const MemoryImage& image, std::string_view header);
 // Keeps the content of a file about to be replaced, as it is, named by the DSC ID it holds
 // ("-" when it is no clone data file of this layout).

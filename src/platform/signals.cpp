@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -15,8 +16,13 @@ namespace sw7240 {
 
 namespace {
 
-constexpr int kNotified[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT};
-constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS};
+// Every signal whose default ends the process ends it through the program's own end, so that
+// work not saved is kept: the requests to end, and limits reached (CPU time, file size).
+constexpr int kTerminations[] = {SIGTERM, SIGHUP,  SIGINT, SIGXCPU,   SIGXFSZ, SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGPWR, SIGVTALRM, SIGPROF, SIGSTKFLT};
+constexpr int kNotified[] = {SIGTERM, SIGHUP, SIGINT,    SIGXCPU, SIGXFSZ,   SIGUSR1,  SIGUSR2,
+                             SIGALRM, SIGPWR, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGWINCH, SIGCONT};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP};
 
 // The state the handlers reach. A signal handler can see nothing else of the program, so
 // this one object lives outside the program state; only this file touches it.
@@ -84,7 +90,10 @@ void OnCrash(int signal) {
 
 }  // namespace
 
-bool IsTermination(int signal) { return signal == SIGTERM || signal == SIGHUP || signal == SIGINT; }
+bool IsTermination(int signal) {
+  return std::find(std::begin(kTerminations), std::end(kTerminations), signal) !=
+         std::end(kTerminations);
+}
 
 struct SignalWatch::Previous {
   struct sigaction notified[std::size(kNotified)];

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Signals while the program holds the terminal.
 //
-// How it works: the termination signals (SIGTERM, SIGHUP, SIGINT), SIGWINCH and SIGCONT are
-// written, one byte each, to a pipe that the key wait polls, so they are handled in the
-// program's own flow: a resize redraws, a termination ends the program through EndProgram
-// with the terminal given back. A second termination signal before the first was handled
-// (the program is busy) gives the terminal back from the handler and ends the program at
-// once. SIGTSTP gives the terminal back, stops, and on continuing reports SIGCONT so that the
-// terminal is taken again. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, and
-// SIGQUIT from outside) give the terminal back from the handler, with async-signal-safe
-// calls only, and then take their default action. Both handlers that end the process at once
-// first write the recovery copy readied in the state folder (WriteRescueCopy), if any.
+// How it works: the termination signals (SIGTERM, SIGHUP, SIGINT; a limit reached, SIGXCPU and
+// SIGXFSZ; and the others whose default ends a process: SIGUSR1, SIGUSR2, SIGALRM, SIGPWR,
+// SIGVTALRM, SIGPROF, SIGSTKFLT), SIGWINCH and SIGCONT are written, one byte each, to a pipe
+// that the key wait polls, so they are handled in the program's own flow: a resize redraws, a
+// termination ends the program through EndProgram with the terminal given back. A second
+// termination signal before the first was handled (the program is busy) gives the terminal
+// back from the handler and ends the program at once. SIGTSTP gives the terminal back, stops,
+// and on continuing reports SIGCONT so that the terminal is taken again. Crash signals
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP, and SIGQUIT from outside) give
+// the terminal back from the handler, with async-signal-safe calls only, and then take their
+// default action. Both handlers that end the process at once first write the recovery copy
+// readied in the state folder (WriteRescueCopy), if any.
 //
 // What the handlers write to give the terminal back is registered with ArmTerminalRescue.
 #pragma once
@@ -42,7 +44,7 @@ class SignalWatch {
   int pipeRead_ = -1;
 };
 
-// SIGTERM, SIGHUP and SIGINT: the ones that end the program.
+// The termination signals above: the ones that end the program.
 bool IsTermination(int signal);
 
 // The terminal the handlers give back: they write `resetBytes` to `outputFd` and set the

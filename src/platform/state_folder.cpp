@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include "base/text.h"
+#include "platform/dos_files.h"
 #include "platform/temporary_files.h"
 
 namespace sw7240 {
@@ -21,8 +25,18 @@ namespace {
 
 constexpr std::string_view kExtension = ".QLX";
 constexpr size_t kLongestPart = 40;
-constexpr int kMostSequence = 9999;
 constexpr std::string_view kKindNames[] = {"recovery", "from-radio", "to-radio", "replaced"};
+constexpr std::string_view kFailedWrite = "to-radio-failed-at-";
+// The folder's counter of copies, and its lock.
+constexpr const char* kNumbersFile = ".copy-numbers";
+// The base of the temporary name of a program's list of the names it gave.
+constexpr std::string_view kMadeListBase = "made";
+// How many names are tried when one is taken (by a file that is no copy of ours).
+constexpr int kNameTries = 1000;
+// How long a copy waits for another program to let go of the folder's lock; a program stopped
+// while holding it (Ctrl+Z) must not stop every other: the copy is kept without pruning then.
+constexpr int kLockTries = 250;
+constexpr long kLockPauseNanoseconds = 20'000'000;
 
 // --- names, without allocation (the crash handlers use them) -------------------------------
 
@@ -87,28 +101,6 @@ bool ReadDigits(std::string_view s, int64_t& value) {
   return true;
 }
 
-// Gives the temporary file in dirFd its copy's name where no file has that name yet, trying
-// the next sequence numbers. Async-signal-safe. Returns 0 (the name in `name`) or errno.
-int NameWithoutReplacing(int dirFd, const char* temporary, int64_t unixSeconds,
-                         std::string_view kind, std::string_view source, std::string_view dscId,
-                         char* name, size_t nameSize) {
-  for (int sequence = 1; sequence <= kMostSequence; ++sequence) {
-    if (!FormatCopyName(name, nameSize, unixSeconds, kind, source, dscId, sequence)) {
-      return ENAMETOOLONG;
-    }
-    if (renameat2(dirFd, temporary, dirFd, name, RENAME_NOREPLACE) == 0) return 0;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // No such rename on this file system: a hard link refuses an existing name as well.
-    if (linkat(dirFd, temporary, dirFd, name, 0) == 0) {
-      unlinkat(dirFd, temporary, 0);
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
-}
-
 int WriteAllTo(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
@@ -124,10 +116,15 @@ int WriteAllTo(int fd, const char* data, size_t size) {
 }
 
 // Writes a new file of `content` under `temporary` in dirFd, flushed: 0 or errno; a failed
-// one is removed.
+// one is removed. Async-signal-safe. The name holds this process's id and a number it never
+// gave before, so a file found under it is the leftover of an earlier process that had the
+// same id (ids come round again, in containers soon): it goes.
 int WriteTemporary(int dirFd, const char* temporary, const char* content, size_t size) {
-  const int fd =
-      openat(dirFd, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(dirFd, temporary, kFlags, 0600);
+  if (fd < 0 && errno == EEXIST && unlinkat(dirFd, temporary, 0) == 0) {
+    fd = openat(dirFd, temporary, kFlags, 0600);
+  }
   if (fd < 0) return errno;
   int failure = WriteAllTo(fd, content, size);
   if (failure == 0 && fsync(fd) != 0) failure = errno;
@@ -135,6 +132,64 @@ int WriteTemporary(int dirFd, const char* temporary, const char* content, size_t
   if (failure != 0) unlinkat(dirFd, temporary, 0);
   return failure;
 }
+
+// Gives the temporary file in dirFd the name `name` where no file has that name yet: 0, EEXIST
+// when one has, or another errno. Async-signal-safe.
+int NameWithoutReplacing(int dirFd, const char* temporary, const char* name) {
+  if (renameat2(dirFd, temporary, dirFd, name, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // No such rename on this file system: a hard link refuses an existing name as well.
+  if (linkat(dirFd, temporary, dirFd, name, 0) != 0) return errno;
+  unlinkat(dirFd, temporary, 0);
+  return 0;
+}
+
+// The folder's lock, taken on the counter file, and the counter it holds: the next number.
+class FolderLock {
+ public:
+  explicit FolderLock(int dirFd) {
+    fd_ = openat(dirFd, kNumbersFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      const timespec pause{0, kLockPauseNanoseconds};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // lets go of the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  bool Held() const { return held_; }
+  // The counter; 0 when there is none or it cannot be read.
+  int64_t Next() const {
+    char text[24] = {};
+    if (fd_ < 0 || pread(fd_, text, sizeof text - 1, 0) <= 0) return 0;
+    int64_t value = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9' && value < INT64_MAX / 10; ++p) {
+      value = value * 10 + (*p - '0');
+    }
+    return value;
+  }
+  // Not flushed: a counter lost in a crash comes back from the numbers in the names.
+  void SetNext(int64_t next) const {
+    if (!held_) return;
+    const std::string text = std::to_string(next) + "\n";
+    if (pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+      (void)ftruncate(fd_, static_cast<off_t>(text.size()));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
 
 // Makes the folder and those above it that are missing, 0700: 0 or errno.
 int MakeFolders(const std::string& path) {
@@ -159,50 +214,43 @@ std::string Below(const char* base, std::string_view names) {
   return path + std::string(names);
 }
 
-// By the time in the name, then, within its second, by the time the copy was made.
-bool OlderFirst(const KeptCopy& a, const KeptCopy& b) {
-  if (a.unixSeconds != b.unixSeconds) return a.unixSeconds < b.unixSeconds;
+// By the number the folder gave, then for copies without one by when the file was written.
+bool MadeFirst(const KeptCopy& a, const KeptCopy& b) {
+  if (a.number != b.number) return a.number < b.number;
   if (a.madeNanoseconds != b.madeNanoseconds) return a.madeNanoseconds < b.madeNanoseconds;
-  if (a.sequence != b.sequence) return a.sequence < b.sequence;
+  if (a.unixSeconds != b.unixSeconds) return a.unixSeconds < b.unixSeconds;
   return a.name < b.name;
 }
 
-// The copies in an open folder, in no order.
-std::vector<KeptCopy> CopiesIn(int dirFd) {
-  std::vector<KeptCopy> copies;
-  const int listFd = dup(dirFd);
-  if (listFd < 0) return copies;
-  DIR* dir = fdopendir(listFd);
-  if (dir == nullptr) {
-    close(listFd);
-    return copies;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    KeptCopy copy;
-    if (!ParseCopyName(entry->d_name, copy)) continue;
-    struct stat st {};
-    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      copy.madeNanoseconds =
-          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    }
-    copies.push_back(std::move(copy));
-  }
-  closedir(dir);
-  return copies;
+bool IsMadeList(std::string_view name) {
+  return name.starts_with("." + std::string(kMadeListBase) + ".") && IsTemporaryName(name);
+}
+
+const char* ErrorDescription(int e) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 32)
+  // A fixed text, unlike strerror's: safe in a signal handler.
+  if (const char* text = strerrordesc_np(e)) return text;
+#endif
+  (void)e;
+  return "error";
 }
 
 // --- the copy readied for a crash ----------------------------------------------------------
 
 // What a crash handler needs, prepared beforehand: a handler can reach nothing else.
 struct RescuePlan {
+  static constexpr sig_atomic_t kCopy = 1;
+  static constexpr sig_atomic_t kProblem = 2;  // the folder cannot be used: only say why
   volatile sig_atomic_t armed = 0;
   int dirFd = -1;
-  char folder[PATH_MAX] = {};
+  char folder[PATH_MAX * 4 + 4] = {};  // as messages print it
   char temporary[384] = {};
   char source[kLongestPart + 1] = {};
   char dscId[kLongestPart + 1] = {};
   char content[4096] = {};
   size_t length = 0;
+  int64_t number = 0;  // reserved for it
+  char problemLine[PATH_MAX * 4 + 512] = {};
 };
 RescuePlan rescue;
 
@@ -213,7 +261,8 @@ void CopyInto(char* out, size_t size, std::string_view text) {
 }
 
 void WriteToStandardError(std::initializer_list<std::string_view> pieces) {
-  char line[PATH_MAX + 512];
+  // Not on the stack: a handler may run on what is left of one.
+  static char line[sizeof rescue.problemLine + sizeof rescue.folder];
   CharOut out{line, sizeof line};
   for (std::string_view piece : pieces) out.Put(piece);
   (void)WriteAllTo(STDERR_FILENO, line, out.used);
@@ -221,7 +270,102 @@ void WriteToStandardError(std::initializer_list<std::string_view> pieces) {
 
 }  // namespace
 
+// What one listing of the folder found.
+struct FolderListing {
+  std::vector<KeptCopy> copies;
+  std::vector<std::string> madeLists;
+  std::vector<std::string> leftovers;
+  int error = 0;  // errno of a listing that failed; what it found until then is kept
+  int64_t HighestNumber() const {
+    int64_t highest = 0;
+    for (const KeptCopy& copy : copies) highest = std::max(highest, copy.number);
+    return highest;
+  }
+};
+
+namespace {
+
+FolderListing ListFolder(int dirFd) {
+  FolderListing listing;
+  DIR* dir = OpenListing(dirFd);
+  if (dir == nullptr) {
+    listing.error = errno;
+    return listing;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      listing.error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (IsLeftover(name)) {  // the lists of programs that are gone among them
+      listing.leftovers.emplace_back(name);
+      continue;
+    }
+    if (IsMadeList(name)) {
+      listing.madeLists.emplace_back(name);
+      continue;
+    }
+    KeptCopy copy;
+    if (!ParseCopyName(name, copy)) continue;
+    struct stat st {};
+    if (copy.number == 0 && fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      copy.madeNanoseconds =
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    listing.copies.push_back(std::move(copy));
+  }
+  closedir(dir);
+  return listing;
+}
+
+// The names in the lists of programs still running; the lists of those that ended go.
+std::set<std::string> NamesOfRunningPrograms(int dirFd, const std::vector<std::string>& lists,
+                                             const std::string& own) {
+  std::set<std::string> names;
+  for (const std::string& list : lists) {
+    if (list == own) continue;
+    const int fd = openat(dirFd, list.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dirFd, list.c_str(), 0);  // nobody holds it: its program has ended
+      close(fd);
+      continue;
+    }
+    std::string text;
+    char buffer[8192];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      names.insert(text.substr(start, end - start));
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string_view KeptKindName(KeptKind kind) { return kKindNames[static_cast<size_t>(kind)]; }
+
+CopyKind CopyKind::FailedWrite(int block, int blockCount) {
+  CopyKind kind(KeptKind::kToRadio);
+  kind.failedBlock = block;
+  kind.blockCount = blockCount;
+  return kind;
+}
+
+std::string CopyKind::Word() const {
+  if (kind == KeptKind::kToRadio && failedBlock > 0) {
+    return std::string(kFailedWrite) + std::to_string(failedBlock) + "-of-" +
+           std::to_string(blockCount);
+  }
+  return std::string(KeptKindName(kind));
+}
 
 std::string CopyNamePart(std::string_view text) {
   if (text.starts_with("/dev/")) {
@@ -239,7 +383,7 @@ std::string CopyNamePart(std::string_view text) {
 }
 
 bool FormatCopyName(char* out, size_t size, int64_t unixSeconds, std::string_view kind,
-                    std::string_view source, std::string_view dscId, int sequence) {
+                    std::string_view source, std::string_view dscId, int64_t number) {
   if (size == 0) return false;
   out[0] = '\0';
   int64_t days = unixSeconds / 86400;
@@ -265,13 +409,26 @@ bool FormatCopyName(char* out, size_t size, int64_t unixSeconds, std::string_vie
   name.Put(source);
   name.Put('_');
   name.Put(dscId);
-  if (sequence > 1) {
-    name.Put('_');
-    name.Number(sequence, 1);
-  }
+  name.Put('_');
+  name.Number(number, 1);
   name.Put(kExtension);
-  return !name.full;
+  return number > 0 && !name.full;
 }
+
+namespace {
+
+// "to-radio-failed-at-N-of-M" with N from 1 to M.
+bool IsFailedWriteWord(std::string_view word) {
+  if (!word.starts_with(kFailedWrite)) return false;
+  word.remove_prefix(kFailedWrite.size());
+  const size_t of = word.find("-of-");
+  int64_t block = 0, count = 0;
+  return of != std::string_view::npos && ReadDigits(word.substr(0, of), block) &&
+         ReadDigits(word.substr(of + 4), count) && block >= 1 && block <= count && word[0] != '0' &&
+         word[of + 4] != '0';
+}
+
+}  // namespace
 
 bool ParseCopyName(std::string_view name, KeptCopy& copy) {
   if (!name.ends_with(kExtension)) return false;
@@ -293,13 +450,16 @@ bool ParseCopyName(std::string_view name, KeptCopy& copy) {
       month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
     return false;
   }
-  if (std::find(std::begin(kKindNames), std::end(kKindNames), parts[1]) == std::end(kKindNames) ||
+  if ((std::find(std::begin(kKindNames), std::end(kKindNames), parts[1]) == std::end(kKindNames) &&
+       !IsFailedWriteWord(parts[1])) ||
       parts[2].empty() || parts[3].empty()) {
     return false;
   }
-  int64_t sequence = 1;
-  if (parts.size() == 5 && (!ReadDigits(parts[4], sequence) || sequence < 2 ||
-                            sequence > kMostSequence || parts[4].front() == '0')) {
+  // Names from before copies were numbered have none, or "_2" and on for the copies after
+  // the first of a second.
+  int64_t number = 0;
+  if (parts.size() == 5 &&
+      (!ReadDigits(parts[4], number) || number < 1 || parts[4].front() == '0')) {
     return false;
   }
   copy.name = std::string(name);
@@ -308,7 +468,7 @@ bool ParseCopyName(std::string_view name, KeptCopy& copy) {
   copy.kind = std::string(parts[1]);
   copy.source = std::string(parts[2]);
   copy.dscId = std::string(parts[3]);
-  copy.sequence = static_cast<int>(sequence);
+  copy.number = number;
   return true;
 }
 
@@ -326,6 +486,7 @@ StateFolder::StateFolder(const EnvironmentLookup& getenv, Clock& clock) : clock_
   } else {
     noPathReason_ = "there is no state folder: HOME is not set (SW7240_STATE can name one)";
   }
+  shownPath_ = ShownName(path_);
 }
 
 StateFolder::~StateFolder() {
@@ -334,149 +495,293 @@ StateFolder::~StateFolder() {
     close(rescue.dirFd);
     rescue.dirFd = -1;
   }
+  rescue.number = 0;
+  if (madeListFd_ >= 0) {
+    // Ended: its copies are ordinary ones from now on.
+    const int dirFd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd >= 0) {
+      unlinkat(dirFd, madeListName_.c_str(), 0);
+      close(dirFd);
+    }
+    close(madeListFd_);
+  }
 }
 
-int StateFolder::OpenFolder(std::string& problem) {
+int StateFolder::OpenFolder(std::string& problem, bool make) const {
   if (path_.empty()) {
     problem = noPathReason_;
     return -1;
   }
   struct stat st {};
   if (lstat(path_.c_str(), &st) != 0) {
-    if (errno != ENOENT && errno != ENOTDIR) {
-      problem = "cannot reach the state folder " + path_ + ": " + std::strerror(errno);
+    const int e = errno;
+    if (e == ENOENT && !make) return -1;  // nothing kept yet
+    if ((e != ENOENT && e != ENOTDIR) || !make) {
+      problem = "cannot reach the state folder " + shownPath_ + ": " + std::strerror(e);
       return -1;
     }
-    if (const int e = MakeFolders(path_)) {
-      problem = "cannot make the state folder " + path_ + ": " + std::strerror(e);
+    if (const int made = MakeFolders(path_)) {
+      problem = "cannot make the state folder " + shownPath_ + ": " + std::strerror(made);
       return -1;
     }
     if (lstat(path_.c_str(), &st) != 0) {
-      problem = "cannot reach the state folder " + path_ + ": " + std::strerror(errno);
+      problem = "cannot reach the state folder " + shownPath_ + ": " + std::strerror(errno);
       return -1;
     }
   }
   if (S_ISLNK(st.st_mode)) {
-    problem = "the state folder " + path_ +
+    problem = "the state folder " + shownPath_ +
               " is a symbolic link; nothing is kept through one (SW7240_STATE can name the "
               "folder itself)";
     return -1;
   }
   if (!S_ISDIR(st.st_mode)) {
-    problem = "the state folder " + path_ + " is not a folder";
+    problem = "the state folder " + shownPath_ + " is not a folder";
     return -1;
   }
   const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    problem = "cannot open the state folder " + path_ + ": " + std::strerror(errno);
+    problem = "cannot open the state folder " + shownPath_ + ": " + std::strerror(errno);
+    return -1;
+  }
+  // What was opened is what counts, whatever the name pointed at a moment before.
+  if (fstat(fd, &st) != 0) {
+    problem = "cannot reach the state folder " + shownPath_ + ": " + std::strerror(errno);
+  } else if (st.st_uid != geteuid()) {
+    problem = "the state folder " + shownPath_ + " belongs to " + UserNameOf(st.st_uid) +
+              "; nothing is kept in another user's folder (SW7240_STATE can name one)";
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    problem = "the state folder " + shownPath_ + " can be written by others (mode " + mode +
+              "); nothing is kept where another user could change it (chmod go-w makes it "
+              "usable)";
+  }
+  if (!problem.empty()) {
+    close(fd);
+    return -1;
   }
   return fd;
 }
 
 KeepResult StateFolder::Told(std::string problem) {
   KeepResult result;
-  std::lock_guard<std::mutex> lock(toldMutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   result.firstTelling = told_.insert(problem).second;
   result.problem = std::move(problem);
   return result;
 }
 
-KeepResult StateFolder::Keep(KeptKind kind, std::string_view source, std::string_view dscId,
+void StateFolder::Notice(const std::string& notice) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (told_.insert(notice).second) notices_.push_back(notice);
+}
+
+std::vector<std::string> StateFolder::TakeNotices() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (overCap_ > 0 && !overCapTold_) {
+    overCapTold_ = true;
+    notices_.push_back("the state folder " + shownPath_ + " holds " +
+                       std::to_string(kMostCopies + overCap_) + " copies, more than the " +
+                       std::to_string(kMostCopies) +
+                       " it keeps: no copy that a running program made is removed; the oldest "
+                       "go once those programs have ended");
+  }
+  return std::exchange(notices_, {});
+}
+
+void StateFolder::Remember(int dirFd, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  made_.insert(name);
+  if (madeListFd_ < 0) {
+    madeListName_ = TemporaryName(kMadeListBase);
+    madeListFd_ = openat(dirFd, madeListName_.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Held while this program runs: the others see by it that its copies are in use.
+    if (madeListFd_ >= 0) (void)flock(madeListFd_, LOCK_SH | LOCK_NB);
+  }
+  if (madeListFd_ >= 0) {
+    const std::string line = name + "\n";
+    (void)WriteAllTo(madeListFd_, line.data(), line.size());
+  }
+}
+
+int StateFolder::GiveName(int dirFd, const std::string& temporary, const std::string& word,
+                          std::string_view source, std::string_view dscId, std::string& name) {
+  FolderLock lock(dirFd);
+  FolderListing listing = ListFolder(dirFd);
+  if (listing.error != 0) {
+    Notice("cannot list the state folder " + shownPath_ + ": " + std::strerror(listing.error) +
+           "; no old copy was removed from it");
+  }
+  int64_t number;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    number = std::max({lock.Next(), listing.HighestNumber() + 1, lastNumber_ + 1});
+  }
+  const int64_t now = clock_.UnixSeconds();
+  char text[256];
+  int failure = EEXIST;
+  for (int tries = 0; tries < kNameTries && failure == EEXIST; ++tries, ++number) {
+    if (!FormatCopyName(text, sizeof text, now, word, CopyNamePart(source), CopyNamePart(dscId),
+                        number)) {
+      return ENAMETOOLONG;
+    }
+    // Listed before it has its name, so that no other program's pruning can miss it.
+    Remember(dirFd, text);
+    failure = NameWithoutReplacing(dirFd, temporary.c_str(), text);
+  }
+  if (failure != 0) return failure;
+  name = text;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    lastNumber_ = std::max(lastNumber_, number - 1);
+  }
+  lock.SetNext(number);
+  // The copy is safely on disk, its name too, before anything is removed.
+  fsync(dirFd);
+  KeptCopy copy;
+  if (ParseCopyName(name, copy)) listing.copies.push_back(std::move(copy));
+  if (lock.Held() && listing.error == 0) Prune(dirFd, listing);
+  for (const std::string& leftover : listing.leftovers) unlinkat(dirFd, leftover.c_str(), 0);
+  return 0;
+}
+
+KeepResult StateFolder::Keep(const CopyKind& kind, std::string_view source, std::string_view dscId,
                              std::string_view content) {
   if (!enabled_) return {};
   std::string problem;
   const int dirFd = OpenFolder(problem);
   if (dirFd < 0) return Told(problem);
 
-  std::string temporary;
-  int failure = EEXIST;
-  for (int attempt = 0; attempt < 10 && failure == EEXIST; ++attempt) {
-    temporary = TemporaryName("keep");
-    failure = WriteTemporary(dirFd, temporary.c_str(), content.data(), content.size());
-  }
-  char name[256];
+  const std::string temporary = TemporaryName("keep");
+  int failure = WriteTemporary(dirFd, temporary.c_str(), content.data(), content.size());
+  std::string name;
   if (failure == 0) {
-    failure =
-        NameWithoutReplacing(dirFd, temporary.c_str(), clock_.UnixSeconds(), KeptKindName(kind),
-                             CopyNamePart(source), CopyNamePart(dscId), name, sizeof name);
+    failure = GiveName(dirFd, temporary, kind.Word(), source, dscId, name);
     if (failure != 0) unlinkat(dirFd, temporary.c_str(), 0);
   }
-  if (failure != 0) {
-    close(dirFd);
-    return Told("cannot write in the state folder " + path_ + ": " + std::strerror(failure));
-  }
-  fsync(dirFd);
-  Prune(dirFd);
-  RemoveLeftovers(dirFd);
   close(dirFd);
+  if (failure != 0) {
+    return Told("cannot write in the state folder " + shownPath_ + ": " + std::strerror(failure));
+  }
   KeepResult result;
   result.path = path_ + "/" + name;
   return result;
 }
 
-void StateFolder::Prune(int dirFd) const {
-  std::vector<KeptCopy> copies = CopiesIn(dirFd);
-  if (copies.size() <= kMostCopies) return;
-  std::sort(copies.begin(), copies.end(), OlderFirst);
-  for (size_t i = 0; i + kMostCopies < copies.size(); ++i) {
-    unlinkat(dirFd, copies[i].name.c_str(), 0);
+void StateFolder::Prune(int dirFd, FolderListing& listing) {
+  std::vector<KeptCopy>& copies = listing.copies;
+  std::set<std::string> kept = NamesOfRunningPrograms(dirFd, listing.madeLists, madeListName_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept.insert(made_.begin(), made_.end());
   }
+  size_t left = copies.size();
+  if (left > kMostCopies) {
+    std::sort(copies.begin(), copies.end(), MadeFirst);
+    for (const KeptCopy& copy : copies) {
+      if (left <= kMostCopies) break;
+      if (kept.count(copy.name) != 0) continue;
+      if (unlinkat(dirFd, copy.name.c_str(), 0) == 0 || errno == ENOENT) --left;
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  overCap_ = left > kMostCopies ? left - kMostCopies : 0;
 }
 
 std::vector<KeptCopy> StateFolder::List(std::string* problem) const {
   if (!enabled_ || path_.empty()) return {};
-  const int dirFd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string why;
+  const int dirFd = OpenFolder(why, false);
   if (dirFd < 0) {
-    if (errno != ENOENT && problem != nullptr) {
-      *problem = "cannot read the state folder " + path_ + ": " + std::strerror(errno);
+    if (problem != nullptr) *problem = why;
+    return {};
+  }
+  FolderListing listing = ListFolder(dirFd);
+  close(dirFd);
+  if (listing.error != 0) {
+    if (problem != nullptr) {
+      *problem = "cannot read the state folder " + shownPath_ + ": " + std::strerror(listing.error);
     }
     return {};
   }
-  std::vector<KeptCopy> copies = CopiesIn(dirFd);
-  close(dirFd);
+  std::vector<KeptCopy>& copies = listing.copies;
   std::sort(copies.begin(), copies.end(),
-            [](const KeptCopy& a, const KeptCopy& b) { return OlderFirst(b, a); });
+            [](const KeptCopy& a, const KeptCopy& b) { return MadeFirst(b, a); });
   for (KeptCopy& copy : copies) copy.path = path_ + "/" + copy.name;
-  return copies;
+  return std::move(copies);
 }
 
 std::string StateFolder::ArmRescueCopy(std::string_view source, std::string_view dscId,
                                        std::string_view content) {
   rescue.armed = 0;
   if (!enabled_) return {};
-  if (content.size() > sizeof rescue.content) return "the copy is too large";
   if (rescue.dirFd < 0) {
     std::string problem;
     const int dirFd = OpenFolder(problem);
-    if (dirFd < 0) return problem;
+    if (dirFd < 0) {
+      // What the ordinary end would say, said by the handler instead.
+      CopyInto(rescue.problemLine, sizeof rescue.problemLine,
+               "sw7240: the unsaved changes could not be kept: " + ControlsEscaped(problem) + "\n");
+      rescue.armed = RescuePlan::kProblem;
+      return problem;
+    }
     rescue.dirFd = dirFd;
-    CopyInto(rescue.folder, sizeof rescue.folder, path_);
+    CopyInto(rescue.folder, sizeof rescue.folder, shownPath_);
     CopyInto(rescue.temporary, sizeof rescue.temporary, TemporaryName("keep"));
+  }
+  if (content.size() > sizeof rescue.content) return "the copy is too large";
+  if (rescue.number == 0) {
+    // Its number is taken now: a handler cannot wait for the folder's lock.
+    FolderLock lock(rescue.dirFd);
+    const FolderListing listing = ListFolder(rescue.dirFd);
+    std::lock_guard<std::mutex> guard(mutex_);
+    rescue.number = std::max({lock.Next(), listing.HighestNumber() + 1, lastNumber_ + 1});
+    lastNumber_ = rescue.number;
+    lock.SetNext(rescue.number + 1);
   }
   CopyInto(rescue.source, sizeof rescue.source, CopyNamePart(source));
   CopyInto(rescue.dscId, sizeof rescue.dscId, CopyNamePart(dscId));
   std::memcpy(rescue.content, content.data(), content.size());
   rescue.length = content.size();
-  rescue.armed = 1;
+  rescue.armed = RescuePlan::kCopy;
   return {};
 }
 
 void StateFolder::DisarmRescueCopy() { rescue.armed = 0; }
 
 void WriteRescueCopy() {
-  if (!rescue.armed) return;
+  const sig_atomic_t armed = rescue.armed;
+  if (!armed) return;
   rescue.armed = 0;
   const int savedErrno = errno;
+  if (armed == RescuePlan::kProblem) {
+    WriteToStandardError({rescue.problemLine});
+    errno = savedErrno;
+    return;
+  }
+  // A file size limit must not end the handler half-way: the write fails instead.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previous);
   char name[256];
   int failure = WriteTemporary(rescue.dirFd, rescue.temporary, rescue.content, rescue.length);
   if (failure == 0) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    failure = NameWithoutReplacing(rescue.dirFd, rescue.temporary, now.tv_sec,
-                                   KeptKindName(KeptKind::kRecovery), rescue.source, rescue.dscId,
-                                   name, sizeof name);
+    failure = EEXIST;
+    for (int64_t n = rescue.number; failure == EEXIST && n < rescue.number + kNameTries; ++n) {
+      failure = FormatCopyName(name, sizeof name, now.tv_sec, KeptKindName(KeptKind::kRecovery),
+                               rescue.source, rescue.dscId, n)
+                    ? NameWithoutReplacing(rescue.dirFd, rescue.temporary, name)
+                    : ENAMETOOLONG;
+    }
     if (failure != 0) unlinkat(rescue.dirFd, rescue.temporary, 0);
   }
+  sigaction(SIGXFSZ, &previous, nullptr);
   if (failure == 0) {
     fsync(rescue.dirFd);
     WriteToStandardError(
@@ -485,7 +790,7 @@ void WriteRescueCopy() {
     WriteToStandardError(
         {"sw7240: the unsaved changes could not be kept: cannot write in the "
          "state folder ",
-         rescue.folder, "\n"});
+         rescue.folder, ": ", ErrorDescription(failure), "\n"});
   }
   errno = savedErrno;
 }

@@ -8,11 +8,13 @@
 
 #include "app/startup.h"
 #include "base/keys.h"
+#include "comm/clone_transfer.h"
 #include "core/read_key.h"
 #include "core/status.h"
 #include "menu/key_script.h"
 #include "menu/menus.h"
 #include "platform/terminal.h"
+#include "radio/images.h"
 #include "support/fakes.h"
 
 namespace sw7240 {
@@ -34,6 +36,9 @@ class DispatcherTest : public ::testing::Test {
     selectResult = 1;
     fileResult = 0;
     cloneResult = 0;
+    changesImage = false;
+    blocksSent = 0;
+    h->state.image = test::BlankImage();
     ReadErrorTexts(h->state);
     LoadMenus(h->state);
     h->state.menuPath = "61";
@@ -62,6 +67,7 @@ class DispatcherTest : public ::testing::Test {
     };
     actions.loadFile = [this](ProgramState& s, const std::string& name) {
       Log("read " + name);
+      if (changesImage) s.image.WriteBytes(0, Bytes(1, '\x5a'));
       s.lastError = fileResult;
       return fileResult;
     };
@@ -75,6 +81,10 @@ class DispatcherTest : public ::testing::Test {
                                    const std::string& version, int port, int speed) {
       Log("clone " + std::to_string(mode) + " " + code + " " + version + " port " +
           std::to_string(port) + " " + std::to_string(speed));
+      if (changesImage && mode == kCloneIn && cloneResult == 0) {
+        s.image.WriteBytes(0, Bytes(1, '\x5a'));
+      }
+      if (mode == kCloneOut) s.cloneOutBlock = blocksSent;
       s.lastError = cloneResult;
       return cloneResult;
     };
@@ -111,6 +121,8 @@ class DispatcherTest : public ::testing::Test {
   std::string chosenName = "BOAT.QLX";
   int fileResult = 0;
   int cloneResult = 0;
+  bool changesImage = false;  // a Load or Clone In brings another memory
+  int blocksSent = 0;         // by a Clone Out
 };
 
 const std::string kHint = "[ ESC ]..Top Menu";
@@ -324,22 +336,44 @@ class ImageEvents final : public ImageWatch {
   void MatchesRadio(const ProgramState&, bool readFromRadio) override {
     events.push_back(readFromRadio ? "from radio" : "to radio");
   }
+  void Replaced(const ProgramState& state, const MemoryImage& before,
+                std::string_view command) override {
+    events.push_back("replaced by " + std::string(command) + " in " + state.currentFileName +
+                     (before.Raw() == state.image.Raw() ? ", the same" : ""));
+  }
+  void WriteFailed(const ProgramState&, int block, int blockCount) override {
+    events.push_back("failed at " + std::to_string(block) + " of " + std::to_string(blockCount));
+  }
   std::vector<std::string> events;
 };
 
 TEST_F(DispatcherTest, TheImageMeetsAFileOrARadioOnlyWhenTheCommandSucceeded) {
   const std::string esc(KeyEsc);
+  const std::vector<std::string> load = {esc, "F", "L"}, save = {esc, "F", "S"},
+                                 in = {esc, "C", "I"}, out = {esc, "C", "O"};
+  const std::string replacedByLoad = "replaced by Load in NONAME.QLX";
   struct Case {
     std::vector<std::string> keys;
     int select, file, clone;
+    bool changes;
+    int blocksSent;
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {{esc, "F", "L"}, 0, 0, 0, {"file"}}, {{esc, "F", "L"}, 0, 53, 0, {}},
-      {{esc, "F", "L"}, 1, 0, 0, {}},       {{esc, "F", "S"}, 0, 0, 0, {"file"}},
-      {{esc, "F", "S"}, 0, 61, 0, {}},      {{esc, "C", "I"}, 1, 0, 0, {"from radio"}},
-      {{esc, "C", "I"}, 1, 0, 77, {}},      {{esc, "C", "O"}, 1, 0, 0, {"to radio"}},
-      {{esc, "C", "O"}, 1, 0, 1, {}},
+      {load, 0, 0, 0, false, 0, {"file"}},
+      {load, 0, 0, 0, true, 0, {replacedByLoad, "file"}},
+      {load, 0, 78, 0, true, 0, {replacedByLoad}},  // what a failed Load left is not the file's
+      {load, 0, 53, 0, false, 0, {}},
+      {load, 1, 0, 0, false, 0, {}},
+      {save, 0, 0, 0, false, 0, {"file"}},
+      {save, 0, 61, 0, false, 0, {}},
+      {in, 1, 0, 0, false, 0, {"from radio"}},
+      {in, 1, 0, 0, true, 0, {"replaced by Clone In in NONAME.QLX", "from radio"}},
+      {in, 1, 0, 77, true, 0, {}},
+      {out, 1, 0, 0, false, 29, {"to radio"}},
+      {out, 1, 0, 1, false, 0, {}},
+      {out, 1, 0, 77, false, 0, {}},  // nothing went out: the radio is as it was
+      {out, 1, 0, 77, false, 12, {"failed at 12 of 29"}},
   };
   for (const Case& c : cases) {
     Fresh();
@@ -348,8 +382,11 @@ TEST_F(DispatcherTest, TheImageMeetsAFileOrARadioOnlyWhenTheCommandSucceeded) {
     selectResult = c.select;
     fileResult = c.file;
     cloneResult = c.clone;
+    changesImage = c.changes;
+    blocksSent = c.blocksSent;
     Type(c.keys);
-    EXPECT_EQ(watch.events, c.events) << c.keys.back() << " " << c.file << " " << c.clone;
+    EXPECT_EQ(watch.events, c.events)
+        << c.keys.back() << " " << c.file << " " << c.clone << " " << c.blocksSent;
   }
 }
 

@@ -38,8 +38,10 @@ class WorkKeeperTest : public ::testing::Test {
   std::vector<std::string> Kept() const {
     std::vector<std::string> names;
     if (!std::filesystem::exists(state)) return names;
+    KeptCopy copy;
     for (const auto& e : std::filesystem::directory_iterator(state)) {
-      names.push_back(e.path().filename().string());
+      const std::string name = e.path().filename().string();
+      if (ParseCopyName(name, copy)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -170,6 +172,71 @@ TEST_F(WorkKeeperTest, RadioMemoriesGoIntoTheHistoryWithTheirPort) {
   EXPECT_EQ(unlucky.Farewell(),
             "sw7240: the memory read from the radio is not in the history: " + problem +
                 "sw7240: the unsaved changes could not be kept: " + problem);
+}
+
+TEST_F(WorkKeeperTest, EditsThatALoadOrCloneInReplacesAreKeptFirst) {
+  struct Case {
+    const char* command;
+    bool edited;
+  };
+  for (const Case& c : {Case{"Load", true}, Case{"Clone In", true}, Case{"Load", false}}) {
+    std::filesystem::remove_all(state);
+    h.state.image = test::BlankImage();
+    WorkKeeper keeper(&folder);
+    keeper.Start(h.state);
+    if (c.edited) Edit(7);
+    const MemoryImage before = h.state.image;
+    const std::string edits = Text();
+    h.state.image.WriteBytes(0x10, Bytes(1, '\x42'));  // what the file or the radio held
+    keeper.Replaced(h.state, before, c.command);
+    keeper.MatchesFile(h.state);
+    keeper.End(h.state);
+    const std::vector<std::string> kept = Kept();
+    if (!c.edited) {
+      EXPECT_TRUE(kept.empty()) << "nothing to keep of an image that was saved";
+      EXPECT_EQ(keeper.Farewell(), "");
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 1u) << c.command;
+    EXPECT_NE(kept[0].find("_recovery_BOAT.QLX_OFF_"), std::string::npos) << kept[0];
+    EXPECT_EQ(Content(kept[0]), edits);
+    EXPECT_EQ(keeper.Farewell(), "sw7240: the unsaved changes that the " + std::string(c.command) +
+                                     " replaced are kept in " + state + "/" + kept[0] + "\n");
+  }
+}
+
+TEST_F(WorkKeeperTest, AFailedCloneOutIsKeptMarkedWithTheBlock) {
+  WorkKeeper keeper(&folder);
+  keeper.Start(h.state);
+  h.state.serialPortNumber = 2;
+  keeper.WriteFailed(h.state, 12, 29);
+  const std::vector<std::string> kept = Kept();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(kept[0].find("_to-radio-failed-at-12-of-29_ttyUSB1_OFF_"), std::string::npos)
+      << kept[0];
+  EXPECT_EQ(Content(kept[0]), Text());
+  // Not the radio's memory: an end still keeps edits as a recovery copy.
+  Edit(7);
+  keeper.End(h.state);
+  EXPECT_EQ(Kept().size(), 2u);
+}
+
+TEST_F(WorkKeeperTest, TheFarewellNeverPrintsAControlCharacter) {
+  const std::string odd = temp / "st\x1b[2Jate";
+  StateFolder oddFolder(
+      [&odd](const char* name) {
+        return std::string(name) == "SW7240_STATE" ? odd.c_str() : nullptr;
+      },
+      h.clock);
+  h.state.notices.push_back("a notice naming \x1b]0;title\a");
+  WorkKeeper keeper(&oddFolder);
+  keeper.Start(h.state);
+  Edit(7);
+  keeper.End(h.state);
+  const std::string& said = keeper.Farewell();
+  EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+  EXPECT_EQ(said.find('\a'), std::string::npos) << said;
+  EXPECT_NE(said.find("kept in $'" + temp.path() + "/st\\033[2Jate/"), std::string::npos) << said;
 }
 
 TEST_F(WorkKeeperTest, TheProgramKeepsAnEditEndedByCtrlC) {

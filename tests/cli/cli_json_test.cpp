@@ -165,8 +165,8 @@ TEST_F(CliJsonTest, HistoryGivesEachCopyOfTheTable) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   const std::string state = dir.MakeDir("state");
-  dir.Write("state/20240501T143005Z_from-radio_ttyUSB0_0123456789.QLX", "x");
-  dir.Write("state/20240102T090000Z_recovery_NONAME.QLX_OFF.QLX", "x");
+  dir.Write("state/20240501T143005Z_from-radio_ttyUSB0_0123456789_2.QLX", "x");
+  dir.Write("state/20240102T090000Z_recovery_NONAME.QLX_OFF_1.QLX", "x");
   StateFolder folder(
       [&](const char* name) {
         return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
@@ -182,10 +182,10 @@ TEST_F(CliJsonTest, HistoryGivesEachCopyOfTheTable) {
   EXPECT_EQ(document["copies"], json::parse(R"([
     {"time": "2024-05-01T16:30:05+02:00", "unix_seconds": 1714573805, "kind": "from-radio",
      "source": "ttyUSB0", "dsc_id": "0123456789",
-     "path": ")" + state + R"(/20240501T143005Z_from-radio_ttyUSB0_0123456789.QLX"},
+     "path": ")" + state + R"(/20240501T143005Z_from-radio_ttyUSB0_0123456789_2.QLX"},
     {"time": "2024-01-02T10:00:00+01:00", "unix_seconds": 1704186000, "kind": "recovery",
      "source": "NONAME.QLX", "dsc_id": "OFF",
-     "path": ")" + state + R"(/20240102T090000Z_recovery_NONAME.QLX_OFF.QLX"}])"));
+     "path": ")" + state + R"(/20240102T090000Z_recovery_NONAME.QLX_OFF_1.QLX"}])"));
   // The same copies as the text's lines, in its order.
   std::istringstream lines(text.out);
   std::string line;

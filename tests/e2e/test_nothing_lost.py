@@ -5,14 +5,17 @@
 An edit that was not saved is kept as a recovery copy, byte for byte the clone data file a Save
 of the same edit writes, however the program ends: Quit, Ctrl+C, the terminal closed, SIGTERM,
 SIGSEGV; one line on standard error names it. Nothing is kept when nothing was edited, when the
-edit was undone or saved, or after a Clone In. A state folder that is a file, cannot be made, is
-a symbolic link, is read-only or full keeps nothing and says why, and the program ends as
-always. Two programs ending at once keep a copy each. Every Clone In and Clone Out on the screen
-goes into the history, which --history lists. A Save keeps the file's owner, mode, ACL
-(setfacl, getfacl) and extended attributes (setfattr, getfattr); when another program saved the
-file in the meantime, what it held goes into the history first. Ctrl+C during a Clone In on the
-screen ends the program at once; during a Clone Out, Ctrl+C, SIGTERM and SIGHUP let the radio be
-written to the end ("Clone Out finishing"), then end the program as they would have."""
+edit was undone or saved; an edit that a Clone In replaces is kept before it goes. A state
+folder that is a file, cannot be made, is a symbolic link, is read-only or full keeps nothing
+and says why, and the program ends as always. Two programs ending at once keep a copy each.
+Every Clone In and Clone Out on the screen goes into the history, which --history lists. Every
+signal whose default ends a process keeps the copy, and a crash with a folder that cannot be
+used says what Ctrl+C says. 200 copies dated in the future do not push out the copy an edit and
+Quit name. A Save keeps the file's owner, mode, ACL (setfacl, getfacl) and extended attributes
+(setfattr, getfattr); when another program saved the file in the meantime, what it held goes
+into the history first. Ctrl+C during a Clone In on the screen ends the program at once; during
+a Clone Out, Ctrl+C, SIGTERM and SIGHUP let the radio be written to the end ("Clone Out
+finishing"), then end the program as they would have."""
 import argparse
 import os
 import shutil
@@ -140,6 +143,56 @@ def every_way_out(server, work, expected):
                       "%s: the line names %r" % (name, said(pane)[0]))
 
 
+# Every signal whose default ends a process: the requests to end and the limits reached end
+# the program through its own end, the crashes through their handler; each keeps the copy.
+SIGNALS = ["SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGPWR", "SIGSTKFLT",
+           "SIGXCPU", "SIGXFSZ", "SIGTRAP", "SIGBUS"]
+
+
+def every_signal(server, work, expected):
+    """All at once, each program in a folder of its own: they take a second together."""
+    runs = []
+    for name in SIGNALS:
+        folder = new_folder(work, name)
+        state = os.path.join(folder, "state")
+        runs.append((name, state, start(server, folder, state)))
+    for _, _, pane in runs:
+        edit(pane)
+    for name, _, pane in runs:
+        os.kill(pane.program_pid(), getattr(signal, name))
+    for name, state, pane in runs:
+        ended(pane, name, 128 + getattr(signal, name))
+        kept = copies(state)
+        check(len(kept) == 1 and read(os.path.join(state, kept[0])) == expected,
+              "%s: the state folder holds %r" % (name, kept))
+        check(said(pane) == [KEPT_LINE + os.path.join(state, kept[0]) if kept else None],
+              "%s: standard error says %r" % (name, said(pane)))
+
+
+def future_dated_history(server, work):
+    """200 copies dated in the future by a clock that was ahead: an edit and Quit still keep
+    the copy that the line names, and --history lists it first."""
+    folder = new_folder(work, "future")
+    state = os.path.join(folder, "state")
+    os.mkdir(state, 0o700)
+    for i in range(200):
+        with open(os.path.join(state, "20990101T000000Z_recovery_A.QLX_OFF_%d.QLX" % (i + 1)), "w") as f:
+            f.write("x")
+    pane = start(server, folder, state)
+    edit(pane)
+    quit_program(pane)
+    ended(pane, "200 copies from the future", 0)
+    lines = said(pane)
+    named = lines[0][len(KEPT_LINE):] if len(lines) == 1 and lines[0].startswith(KEPT_LINE) else ""
+    check(named and os.path.exists(named), "200 copies from the future: %r names no copy" % lines)
+    check(len(copies(state)) == 200, "200 copies from the future: the folder holds %d" % len(copies(state)))
+    listed = subprocess.run([binary, "--history"], env=dict(os.environ, SW7240_STATE=state),
+                            capture_output=True, text=True)
+    rows = listed.stdout.splitlines()
+    check(listed.returncode == 0 and len(rows) == 201 and bool(named) and rows[1].endswith(named),
+          "200 copies from the future: --history lists %r first" % rows[1:2])
+
+
 def nothing_to_keep(server, work):
     """Nothing edited, an edit undone: no copy, nothing said."""
     for name, keys in (("nothing edited", []), ("an edit undone", ["Right", "Space", "Space"])):
@@ -174,14 +227,31 @@ def bad_folders(server, work, disk):
         full = os.path.join(disk, "full")
         cases += [("read-only", read_only, "Read-only file system"),
                   ("full", full, "No space left on device")]
+    open_to_all = os.path.join(folder, "open-to-all")
+    os.mkdir(open_to_all)
+    os.chmod(open_to_all, 0o777)
+    cases.append(("writable by all", open_to_all, "can be written by others (mode 0777)"))
+    if os.geteuid() == 0:
+        theirs = os.path.join(folder, "theirs")
+        os.mkdir(theirs, 0o700)
+        os.chown(theirs, 65534, 65534)
+        cases.append(("another user's", theirs, "belongs to nobody"))
+    else:
+        print("skipped another user's state folder: not root")
+    # A crash says what Ctrl+C says.
+    ends = [("Quit", quit_program, 0),
+            ("SIGSEGV", lambda pane: os.kill(pane.program_pid(), signal.SIGSEGV), 128 + signal.SIGSEGV)]
     for name, state, reason in cases:
-        pane = start(server, folder, state)
-        edit(pane)
-        quit_program(pane)
-        ended(pane, "a state folder that is " + name, 0)
-        lines = said(pane)
-        check(len(lines) == 1 and lines[0].startswith("sw7240: the unsaved changes could not be kept: ")
-              and reason in lines[0], "a state folder that is %s: standard error says %r" % (name, lines))
+        for end, way_out, status in ends if name in ("a file", "writable by all") else ends[:1]:
+            pane = start(server, folder, state)
+            edit(pane)
+            way_out(pane)
+            ended(pane, "a state folder that is %s, %s" % (name, end), status)
+            lines = said(pane)
+            check(len(lines) == 1 and lines[0].startswith("sw7240: the unsaved changes could not be kept: ")
+                  and reason in lines[0], "a state folder that is %s, %s: standard error says %r"
+                  % (name, end, lines))
+    check(os.listdir(open_to_all) == [], "a copy went into a folder others can write")
     check(os.listdir(elsewhere) == [], "a copy went through the symbolic link: %r" % os.listdir(elsewhere))
     check(read(a_file) == b"x", "the file named as the state folder was changed")
 
@@ -204,9 +274,10 @@ def two_at_once(server, work, expected):
     check(len(named) == 2 and named[0] != named[1], "two programs named %r" % named)
 
 
-def history_of_the_screen(server, work):
+def history_of_the_screen(server, work, expected):
     """Clone In and Clone Out on the screen go into the history, with the port and DSC ID;
-    the memory read from the radio counts as kept."""
+    the edit that the Clone In replaced is kept too; the memory read from the radio counts
+    as kept."""
     folder = new_folder(work, "history")
     state = os.path.join(folder, "state")
     radio = Simulator(simulator, "--speed", "0", "--load", BOAT)
@@ -228,20 +299,28 @@ def history_of_the_screen(server, work):
         pane.wait_for(lambda rows: "Sending" not in rows[24], "the Clone Out")
         pane.keys("C-c")
         ended(pane, "Clone In and Out", 0)
-        check(said(pane) == [], "after a Clone In the program says %r" % said(pane))
         kept = copies(state)
+        kinds = {k.split("_")[1]: k for k in kept}
         dev1 = radio.device.replace("/dev/", "").replace("/", "-")
         dev2 = second.device.replace("/dev/", "").replace("/", "-")
-        check(len(kept) == 2 and kept[0].endswith("_from-radio_%s_0123456789.QLX" % dev1)
-              and kept[1].endswith("_to-radio_%s_0123456789.QLX" % dev2),
+        # The edit that the Clone In replaced is kept first, and said where.
+        check(len(kept) == 3 and "_recovery_BOAT.QLX_0123456789_" in kinds.get("recovery", "")
+              and "_from-radio_%s_0123456789_" % dev1 in kinds.get("from-radio", "")
+              and "_to-radio_%s_0123456789_" % dev2 in kinds.get("to-radio", ""),
               "the history holds %r" % kept)
-        check(all(read(os.path.join(state, k)) == read(BOAT) for k in kept), "a history copy differs")
+        check(said(pane) == ["sw7240: the unsaved changes that the Clone In replaced are kept in "
+                             + os.path.join(state, kinds.get("recovery", "?"))],
+              "after a Clone In the program says %r" % said(pane))
+        check(read(os.path.join(state, kinds.get("recovery", "?"))) == expected,
+              "the edit that the Clone In replaced differs")
+        check(all(read(os.path.join(state, kinds.get(k, "?"))) == read(BOAT) for k in ("from-radio", "to-radio")),
+              "a history copy differs")
         listed = subprocess.run([binary, "--history"], env=dict(os.environ, SW7240_STATE=state),
                                 capture_output=True, text=True)
         lines = listed.stdout.splitlines()
-        check(listed.returncode == 0 and len(lines) == 3 and lines[0].startswith("TIME")
-              and " to-radio " in lines[1] and " from-radio " in lines[2]
-              and lines[2].endswith(os.path.join(state, kept[0])),
+        check(listed.returncode == 0 and len(lines) == 4 and lines[0].startswith("TIME")
+              and " to-radio " in lines[1] and " from-radio " in lines[2] and " recovery " in lines[3]
+              and lines[2].endswith(os.path.join(state, kinds.get("from-radio", "?"))),
               "--history printed %r" % listed.stdout)
     finally:
         radio.stop()
@@ -348,7 +427,7 @@ def small_disk():
         return None
     disk = tempfile.mkdtemp(prefix="sw7240-state-")
     mounted = []
-    for name, options in (("read-only", "ro,size=64k"), ("full", "size=16k")):
+    for name, options in (("read-only", "ro,size=64k,mode=0700"), ("full", "size=16k,mode=0700")):
         path = os.path.join(disk, name)
         os.mkdir(path)
         if subprocess.run(["mount", "-t", "tmpfs", "-o", options, "sw7240-test", path],
@@ -381,12 +460,14 @@ with TmuxServer() as server:
         expected = expected_edit(server, work)
         check(expected != read(BOAT), "the edit changed nothing")
         for scenario in (lambda: every_way_out(server, work, expected),
+                         lambda: every_signal(server, work, expected),
+                         lambda: future_dated_history(server, work),
                          lambda: nothing_to_keep(server, work),
                          lambda: bad_folders(server, work, disk),
                          lambda: two_at_once(server, work, expected),
                          lambda: save_keeps_the_file(server, work, expected),
                          lambda: transfers_end_safely(server, work),
-                         lambda: history_of_the_screen(server, work)):
+                         lambda: history_of_the_screen(server, work, expected)):
             try:
                 scenario()
             except AssertionError as e:

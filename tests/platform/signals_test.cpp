@@ -27,7 +27,8 @@ TEST(SignalWatchTest, SignalsArriveThroughThePipeInOrder) {
 }
 
 TEST(SignalWatchTest, PreviousHandlersComeBack) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP, SIGSEGV, SIGABRT}) {
+  for (int signal :
+       {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGXCPU, SIGWINCH, SIGTSTP, SIGSEGV, SIGABRT, SIGTRAP}) {
     const auto before = HandlerOf(signal);
     {
       SignalWatch watch;
@@ -45,8 +46,10 @@ struct Death {
 };
 
 TEST(SignalWatchTest, FatalSignalsGiveTheTerminalBackFirst) {
-  for (const Death death : {Death{SIGSEGV, false}, Death{SIGABRT, false}, Death{SIGBUS, false},
-                            Death{SIGQUIT, false}, Death{SIGTERM, true}, Death{SIGHUP, true}}) {
+  for (const Death death :
+       {Death{SIGSEGV, false}, Death{SIGABRT, false}, Death{SIGBUS, false}, Death{SIGQUIT, false},
+        Death{SIGTRAP, false}, Death{SIGTERM, true}, Death{SIGHUP, true}, Death{SIGUSR1, true},
+        Death{SIGALRM, true}, Death{SIGXFSZ, true}, Death{SIGPWR, true}}) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
