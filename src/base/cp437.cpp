@@ -57,30 +57,41 @@ std::string Utf8FromCp437(std::string_view cp437) {
   return out;
 }
 
+Utf8Character Utf8CharacterAt(std::string_view utf8, size_t at) {
+  const auto lead = static_cast<uint8_t>(utf8[at]);
+  if (lead < 0x80) return {lead, 1};
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+  size_t n = 1;
+  for (; n < length && at + n < utf8.size(); ++n) {
+    const auto next = static_cast<uint8_t>(utf8[at + n]);
+    if ((next & 0xC0) != 0x80) break;
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  // Overlong forms, surrogates and code points beyond Unicode are not UTF-8 either.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (n != length || length == 1 || code < kLeast[length] || code > 0x10FFFF ||
+      (code >= 0xD800 && code <= 0xDFFF)) {
+    return {std::nullopt, n};
+  }
+  return {code, n};
+}
+
 std::string Cp437FromUtf8(std::string_view utf8, std::optional<char> replacement) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    if (lead < 0x80) {
-      out.push_back(utf8[i++]);
+    const Utf8Character ch = Utf8CharacterAt(utf8, i);
+    i += ch.length;
+    if (ch.code && *ch.code < 0x80) {
+      out.push_back(static_cast<char>(*ch.code));
       continue;
     }
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
-    size_t n = 1;
-    for (; n < length && i + n < utf8.size(); ++n) {
-      const auto next = static_cast<uint8_t>(utf8[i + n]);
-      if ((next & 0xC0) != 0x80) break;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    const std::optional<uint8_t> translated =
-        n == length && length > 1 ? Cp437FromUnicode(code) : std::nullopt;
+    const std::optional<uint8_t> translated = ch.code ? Cp437FromUnicode(*ch.code) : std::nullopt;
     if (translated) {
       out.push_back(static_cast<char>(*translated));
     } else if (replacement) {
       out.push_back(*replacement);
     }
-    i += n;
   }
   return out;
 }

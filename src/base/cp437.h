@@ -50,6 +50,13 @@ void AppendUtf8(std::string& out, char32_t c);
 std::string Utf8FromCp437(std::string_view cp437);
 // Appends a character of the Basic Multilingual Plane as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
+// The character that starts at byte `at` of UTF-8 text and the bytes it takes; no code where
+// the bytes there are not UTF-8 (the length is then that of the broken sequence, at least 1).
+struct Utf8Character {
+  std::optional<char32_t> code;
+  size_t length = 1;
+};
+Utf8Character Utf8CharacterAt(std::string_view utf8, size_t at);
 // UTF-8 text, such as the definition data, as code page 437. Characters that code page 437
 // lacks, and broken sequences, become `replacement`, or are left out without one.
 std::string Cp437FromUtf8(std::string_view utf8, std::optional<char> replacement = '?');

@@ -2,6 +2,7 @@
 #include "sheets/table_import.h"
 
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -30,6 +31,18 @@ bool LooksLikeTimeDifference(std::string_view s) {
   const size_t colon = s.find(':');
   return colon != std::string_view::npos && colon > 0 && AllDigits(s.substr(0, colon)) &&
          s.size() == colon + 3 && AllDigits(s.substr(colon + 1));
+}
+
+// What a spreadsheet makes of a negative time difference it took for a duration: "-05:30:00"
+// or "-5:30:00" (LibreOffice's "Detect special numbers").
+bool LooksLikeDuration(std::string_view s) {
+  s = TrimmedView(s);
+  if (!s.starts_with("-")) return false;
+  s.remove_prefix(1);
+  const size_t first = s.find(':');
+  return first != std::string_view::npos && first > 0 && first <= 3 &&
+         AllDigits(s.substr(0, first)) && s.size() == first + 6 && s[first + 3] == ':' &&
+         AllDigits(s.substr(first + 1, 2)) && AllDigits(s.substr(first + 4));
 }
 
 // What a spreadsheet makes of a time difference it took for a time of day: "18:30:00",
@@ -74,13 +87,65 @@ std::optional<std::string> DecimalValue(std::string_view s) {
 
 // Whether a value says what the file holds in other words: letter case and blanks, or, for a
 // value with decimals (a frequency, also one outside the range a cell takes), the same number.
-// Whole numbers are compared as written: an identity's leading zero counts.
+// Other whole numbers are compared as written.
 bool SameMeaning(std::string_view value, std::string_view held) {
   if (NormalizedText(value) == NormalizedText(held)) return true;
+  // An identity of ten digits whose leading zeros a spreadsheet dropped, reading it as a number.
+  const std::string digits = Trimmed(value);
+  if (held.size() == 10 && AllDigits(held) && AllDigits(digits) && digits.size() < held.size() &&
+      std::string(held.size() - digits.size(), '0') + digits == held) {
+    return true;
+  }
   if (held.find('.') == std::string_view::npos) return false;
   const std::optional<std::string> a = DecimalValue(Trimmed(value));
   const std::optional<std::string> b = DecimalValue(Trimmed(held));
   return a && b && *a == *b;
+}
+
+// The first character of a value beyond ASCII, which no cell takes, named so that it can be
+// found ("U+2212 MINUS SIGN"), with what to type instead; "" for a value of ASCII only.
+std::string BeyondAscii(std::string_view utf8) {
+  static constexpr struct {
+    char32_t code;
+    std::string_view name;
+  } kDashes[] = {
+      {0x00AD, "SOFT HYPHEN"},
+      {0x2010, "HYPHEN"},
+      {0x2011, "NON-BREAKING HYPHEN"},
+      {0x2012, "FIGURE DASH"},
+      {0x2013, "EN DASH"},
+      {0x2014, "EM DASH"},
+      {0x2015, "HORIZONTAL BAR"},
+      {0x2043, "HYPHEN BULLET"},
+      {0x2212, "MINUS SIGN"},
+      {0xFE58, "SMALL EM DASH"},
+      {0xFE63, "SMALL HYPHEN-MINUS"},
+      {0xFF0D, "FULLWIDTH HYPHEN-MINUS"},
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Character ch = Utf8CharacterAt(utf8, i);
+    if (!ch.code) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[i]));
+      return "holds the byte " + std::string(byte) +
+             ", which is not UTF-8 text: save the file again with the character set UTF-8";
+    }
+    if (*ch.code >= 0x80) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*ch.code));
+      for (const auto& dash : kDashes) {
+        if (dash.code == *ch.code) {
+          return "holds " + std::string(code) + " " + std::string(dash.name) +
+                 ", not a plain \"-\"; type a plain \"-\" (a spreadsheet or a word processor "
+                 "may have put the other one there)";
+        }
+      }
+      return "holds " + std::string(code) + " (\"" + std::string(utf8.substr(i, ch.length)) +
+             "\"), a character beyond ASCII, which no cell takes";
+    }
+    i += ch.length;
+  }
+  return {};
 }
 
 std::string TrimmedUtf8(const std::string& cp437) { return Utf8FromCp437(Trimmed(cp437)); }
@@ -207,6 +272,10 @@ std::string KindRefusal(const ImportCell& cell, const std::string& held) {
 std::string DamageHint(std::string_view given, std::string_view held, bool takenWithZero,
                        bool takenWithPoint) {
   const std::string value = Trimmed(std::string(given));
+  if (LooksLikeTimeDifference(held) && LooksLikeDuration(value)) {
+    return "a spreadsheet seems to have made a duration of the time difference (-5:30 becomes "
+           "-05:30:00); open the column as text and write it as hours and minutes, such as -5:30";
+  }
   if (LooksLikeTimeDifference(held) && LooksLikeTimeOfDay(value)) {
     return "a spreadsheet seems to have made a time of day of the time difference (-5:30 becomes "
            "18:30:00); open the column as text and write it as hours and minutes, such as -5:30";
@@ -220,6 +289,77 @@ std::string DamageHint(std::string_view given, std::string_view held, bool taken
     return "a decimal comma: write the number with a point, such as 156.025";
   }
   return {};
+}
+
+bool SectionsOfRecords(const std::vector<ImportRecord>& records,
+                       std::vector<ImportSection>& sections, std::string& error) {
+  for (const ImportRecord& record : records) {
+    bool empty = true;
+    for (const ImportCell& cell : record.cells) {
+      empty = empty && Trimmed(cell.text).empty() && !cell.formula;
+    }
+    if (empty) continue;
+    const std::string first = Trimmed(record.cells.front().text);
+    if (UpperCased(first) == "SCREEN") {
+      ImportSection section;
+      section.where = record.where;
+      for (size_t i = 1; i < record.cells.size(); ++i) {
+        section.heading.push_back(record.cells[i].text);
+      }
+      sections.push_back(std::move(section));
+      continue;
+    }
+    if (sections.empty()) {
+      error = record.where + ": the first record must be a heading that begins with SCREEN";
+      return false;
+    }
+    ImportRow row;
+    row.where = record.where;
+    row.screenName = first;
+    row.cells.assign(record.cells.begin() + 1, record.cells.end());
+    ImportSection& section = sections.back();
+    if (section.rows.empty()) section.screenName = first;
+    section.rows.push_back(std::move(row));
+  }
+  return true;
+}
+
+std::vector<int> LikelyScreens(const ProgramState& state, const std::vector<std::string>& heading,
+                               const std::vector<std::vector<std::string>>& rows) {
+  std::vector<int> best;
+  int bestScore = 0;
+  for (int code = kFirstTableCode; code <= kLastTableCode; ++code) {
+    const TableModel table = BuildTableModel(state, state.image, code);
+    size_t headings = 0;
+    for (size_t c = 0; c < table.columns.size() && c < heading.size(); ++c) {
+      headings += UpperCased(Trimmed(heading[c])) == UpperCased(table.columns[c].heading) ? 1 : 0;
+    }
+    if (2 * headings <= table.columns.size()) continue;
+    // The row names tell apart the screens of one layout (int and int-private).
+    size_t names = 0;
+    for (size_t r = 0; r < rows.size() && r < table.cells.size(); ++r) {
+      for (size_t c = 0; c < table.columns.size() && c < rows[r].size(); ++c) {
+        if (!table.columns[c].NamesRows() || table.cells[r][c].text.empty()) continue;
+        names += Trimmed(rows[r][c]) == Utf8FromCp437(table.cells[r][c].text) ? 1 : 0;
+      }
+    }
+    const int score = static_cast<int>(headings + names);
+    if (score > bestScore) best.clear();
+    if (score >= bestScore) {
+      best.push_back(code);
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+std::string ScreenNamesText(const std::vector<int>& screenCodes) {
+  std::string text;
+  for (size_t i = 0; i < screenCodes.size(); ++i) {
+    if (i > 0) text += i + 1 == screenCodes.size() ? " or " : ", ";
+    text += ScreenNameByCode(screenCodes[i]);
+  }
+  return text;
 }
 
 ImportResult ImportSections(ProgramState& state, const std::vector<ImportSection>& sections) {
@@ -294,6 +434,11 @@ ImportResult ImportSections(ProgramState& state, const std::vector<ImportSection
         // whose channel changed: its LOW PWR and DUP cells), dashes included.
         const std::string now = TrimmedUtf8(CellText(work, context, fieldCode, rowIndex));
         if (SameMeaning(value, now)) continue;
+        if (const std::string beyond = BeyondAscii(value); !beyond.empty()) {
+          const std::string rule = DescribeCellInput(work, context, fieldCode, rowIndex).rule;
+          valueError(prefix + beyond + holds + (rule.empty() ? "" : "; the cell takes " + rule));
+          continue;
+        }
         const std::string latin = Cp437FromUtf8(value);
         const ShownValue meaning = ShownAfter(original, context, fieldCode, rowIndex, latin);
         if (meaning.taken && TrimmedUtf8(meaning.text) == held) continue;

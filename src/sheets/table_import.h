@@ -40,6 +40,26 @@ struct ImportSection {
   std::vector<ImportRow> rows;
 };
 
+// A record in the CSV's layout, from a CSV or from a sheet that holds that layout: SCREEN or
+// the screen's name in its first cell, then the screen's columns.
+struct ImportRecord {
+  std::string where;              // "line 18", "sheet boat, row 18"
+  std::vector<ImportCell> cells;  // from the first on
+};
+
+// The sections of records in the CSV's layout (records of empty cells skipped), or false
+// with the first fault in `error`.
+bool SectionsOfRecords(const std::vector<ImportRecord>& records,
+                       std::vector<ImportSection>& sections, std::string& error);
+
+// The screens whose column headings and row names fit these best: one, or several that fit
+// alike (int and usa have the same); none when no screen has most of the headings. `rows`
+// are the records under the heading, in the screen's columns.
+std::vector<int> LikelyScreens(const ProgramState& state, const std::vector<std::string>& heading,
+                               const std::vector<std::vector<std::string>>& rows);
+// "int", "int or usa".
+std::string ScreenNamesText(const std::vector<int>& screenCodes);
+
 struct ImportResult {
   std::vector<std::string> errors;  // "where: ..."; empty when every value passed
   int changedCells = 0;             // cells stored (0 when the image is as it was)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/table_workbook.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/cp437.h"
@@ -14,47 +15,101 @@ namespace sw7240 {
 
 namespace {
 
-// The sections of a workbook's sheets, or the first fault.
-bool WorkbookSections(const WorkbookValues& workbook, std::vector<ImportSection>& sections,
-                      std::string& error) {
+// Empty cells up to `count` at the end of a row, each with its reference.
+void WidenRow(std::vector<ImportCell>& cells, const std::string& where, int row, size_t count) {
+  while (cells.size() < count) {
+    ImportCell empty;
+    empty.where = where + ", cell " + CellReference(row, static_cast<int>(cells.size()) + 1);
+    cells.push_back(std::move(empty));
+  }
+}
+
+// A sheet's cells by row (rows without a cell left out), each row from column A, with the
+// empty cells between filled in.
+std::map<int, std::vector<ImportCell>> SheetRows(const WorkbookSheetValues& sheet) {
+  const std::string where = "sheet " + sheet.name;
+  std::map<int, std::vector<ImportCell>> rows;
+  for (const WorkbookCellValue& cell : sheet.cells) {
+    std::vector<ImportCell>& cells = rows[cell.row];
+    WidenRow(cells, where, cell.row, static_cast<size_t>(cell.column));
+    ImportCell& into = cells[static_cast<size_t>(cell.column - 1)];
+    into.text = cell.value.text;
+    into.kind = cell.value.kind;
+    into.formula = cell.value.formula;
+  }
+  return rows;
+}
+
+// The texts of a sheet's rows: the first its heading, the others under it.
+std::vector<std::vector<std::string>> RowTexts(const std::map<int, std::vector<ImportCell>>& rows) {
+  std::vector<std::vector<std::string>> texts;
+  for (const auto& [number, cells] : rows) {
+    std::vector<std::string> row;
+    for (const ImportCell& cell : cells) row.push_back(cell.text);
+    texts.push_back(std::move(row));
+  }
+  return texts;
+}
+
+bool HoldsCsvLayout(const std::map<int, std::vector<ImportCell>>& rows) {
+  const auto first = rows.find(1);
+  return first != rows.end() && !first->second.empty() &&
+         UpperCased(Trimmed(first->second.front().text)) == "SCREEN";
+}
+
+// The sections of a workbook's sheets, or the first fault. A sheet named as a screen is that
+// screen; a workbook of one sheet with the CSV's layout (a CSV opened and saved as a
+// workbook) is read as that CSV.
+bool WorkbookSections(const ProgramState& state, const WorkbookValues& workbook,
+                      std::vector<ImportSection>& sections, std::string& error) {
   if (!workbook.error.empty()) {
     error = workbook.error;
     return false;
   }
+  const size_t sheetsInUse =
+      std::count_if(workbook.sheets.begin(), workbook.sheets.end(),
+                    [](const WorkbookSheetValues& sheet) { return !sheet.cells.empty(); });
   for (const WorkbookSheetValues& sheet : workbook.sheets) {
     const std::string where = "sheet " + sheet.name;
-    if (ScreenCodeByName(sheet.name) == 0) {
-      if (sheet.cells.empty()) continue;  // an empty sheet of the user's own is no harm
-      error = where + ": not one of the screens (" + ScreenNameList() +
-              "); give each sheet its screen's name, and keep notes out of the workbook";
-      return false;
-    }
+    if (sheet.cells.empty()) continue;  // an empty sheet of the user's own is no harm
     if (!sheet.mergedRanges.empty()) {
       error = where + ", cells " + sheet.mergedRanges.front() +
               ": merged cells; unmerge them so that each value has a cell of its own";
       return false;
     }
+    std::map<int, std::vector<ImportCell>> rows = SheetRows(sheet);
+    if (HoldsCsvLayout(rows)) {
+      if (sheetsInUse > 1) {
+        error = where +
+                ": the layout of the CSV (SCREEN in cell A1) beside other sheets; save "
+                "this sheet as CSV and import that";
+        return false;
+      }
+      std::vector<ImportRecord> records;
+      size_t width = 0;  // of the last heading: a sheet keeps no empty cell at a row's end
+      for (auto& [number, cells] : rows) {
+        if (UpperCased(Trimmed(cells.front().text)) == "SCREEN") width = cells.size();
+        WidenRow(cells, where, number, width);
+        records.push_back({where + ", row " + std::to_string(number), std::move(cells)});
+      }
+      return SectionsOfRecords(records, sections, error);
+    }
+    if (ScreenCodeByName(sheet.name) == 0) {
+      const std::vector<std::vector<std::string>> texts = RowTexts(rows);
+      const std::vector<int> screens =
+          LikelyScreens(state, texts.front(),
+                        std::vector<std::vector<std::string>>(texts.begin() + 1, texts.end()));
+      error = where + ": not one of the screens (" + ScreenNameList() + ")";
+      error += screens.empty()
+                   ? "; give each sheet its screen's name, and keep notes out of the workbook"
+                   : "; it holds screen " + ScreenNamesText(screens) +
+                         ": give the sheet that name again";
+      return false;
+    }
     ImportSection section;
     section.where = where + ", row 1";
     section.screenName = sheet.name;
-    // The cells come row by row, left to right; rows without a value are left out, as the
-    // empty records of a CSV are.
-    std::map<int, std::vector<ImportCell>> rows;
-    auto widen = [&where](std::vector<ImportCell>& cells, int row, size_t count) {
-      while (cells.size() < count) {
-        ImportCell empty;
-        empty.where = where + ", cell " + CellReference(row, static_cast<int>(cells.size()) + 1);
-        cells.push_back(std::move(empty));
-      }
-    };
-    for (const WorkbookCellValue& cell : sheet.cells) {
-      std::vector<ImportCell>& cells = rows[cell.row];
-      widen(cells, cell.row, static_cast<size_t>(cell.column));
-      ImportCell& into = cells[static_cast<size_t>(cell.column - 1)];
-      into.text = cell.value.text;
-      into.kind = cell.value.kind;
-      into.formula = cell.value.formula;
-    }
+    // Rows without a value are left out, as the empty records of a CSV are.
     for (auto& [number, cells] : rows) {
       if (number == 1) {
         for (const ImportCell& cell : cells) section.heading.push_back(cell.text);
@@ -64,7 +119,7 @@ bool WorkbookSections(const WorkbookValues& workbook, std::vector<ImportSection>
       for (const ImportCell& cell : cells)
         empty = empty && Trimmed(cell.text).empty() && !cell.formula;
       if (empty) continue;
-      widen(cells, number, section.heading.size());
+      WidenRow(cells, where, number, section.heading.size());
       ImportRow row;
       row.where = where + ", row " + std::to_string(number);
       row.screenName = sheet.name;
@@ -144,7 +199,7 @@ std::vector<WorkbookSheet> TablesAsWorkbook(ProgramState& state,
 ImportResult ImportWorkbook(ProgramState& state, const WorkbookValues& workbook) {
   std::vector<ImportSection> sections;
   std::string error;
-  if (!WorkbookSections(workbook, sections, error)) return ImportResult{{error}, 0};
+  if (!WorkbookSections(state, workbook, sections, error)) return ImportResult{{error}, 0};
   return ImportSections(state, sections);
 }
 

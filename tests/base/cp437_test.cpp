@@ -55,6 +55,31 @@ TEST(Cp437Test, Utf8FromCp437KeepsAsciiAndTranslatesCodePage437) {
   EXPECT_EQ(Utf8FromCp437("\xF8\x80\xFF"), "°Ç\u00A0");
 }
 
+TEST(Cp437Test, Utf8CharactersAreDecodedAndBrokenOnesMeasured) {
+  struct Case {
+    std::string text;
+    std::optional<char32_t> code;
+    size_t length;
+  } cases[] = {
+      {"A", U'A', 1},
+      {"\xC3\xA9x", U'\u00E9', 2},
+      {"\xE2\x88\x92", U'\u2212', 3},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+      {"\xE2\x88", std::nullopt, 2},          // cut short
+      {"\xE2\x88x", std::nullopt, 2},         // a plain byte where a continuation belongs
+      {"\x80", std::nullopt, 1},              // a continuation with no lead
+      {"\xC1\x81", std::nullopt, 2},          // "A" in two bytes: overlong
+      {"\xED\xA0\x80", std::nullopt, 3},      // a surrogate
+      {"\xF4\x90\x80\x80", std::nullopt, 4},  // beyond U+10FFFF
+  };
+  for (const Case& c : cases) {
+    const Utf8Character ch = Utf8CharacterAt(c.text, 0);
+    EXPECT_EQ(ch.code, c.code) << c.text;
+    EXPECT_EQ(ch.length, c.length) << c.text;
+  }
+  EXPECT_EQ(Cp437FromUtf8("\xC1\x81"), "?");  // never an ASCII letter from an overlong form
+}
+
 TEST(Cp437Test, Cp437FromUtf8TranslatesFrameCharactersAndMarksOthers) {
   EXPECT_EQ(Cp437FromUtf8("a║b"),
             "a\xBA"

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "cli_fixture.h"
+#include "radio/identity.h"
 #include "sheets/csv.h"
 
 namespace sw7240::test {
@@ -33,6 +34,26 @@ void SetCsvCell(std::vector<std::string>& lines, const std::string& screen, int 
   fields.at(static_cast<size_t>(field)) = value;
   line = CsvRecord(fields);
   line.resize(line.size() - 2);
+}
+
+// ASCII text as UTF-16, little- or big-endian, without a byte-order mark.
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+  std::string out;
+  for (char c : ascii) {
+    out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+  }
+  return out;
+}
+
+// One screen's section of the CSV as that screen's sheet saved as CSV: no SCREEN column.
+std::string WithoutScreenColumn(const std::vector<std::string>& lines, const std::string& screen) {
+  const size_t first = CsvRowIndex(lines, screen, 0);
+  std::string csv;
+  for (size_t i = first; i < lines.size(); ++i) {
+    if (i > first && lines[i].starts_with("SCREEN,")) break;
+    csv += lines[i].substr(lines[i].find(',') + 1) + "\r\n";
+  }
+  return csv;
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -308,7 +329,23 @@ TEST_F(CliRunnerTest, ImportRefusesBadCsvNamingTheLineAndWritesNothing) {
     std::string csv;
     std::vector<std::string> messages;
   } cases[] = {
-      {"UTF-16", "\xFF\xFE" + CsvJoin(good), {"line 1: the text is UTF-16"}},
+      {"UTF-16",
+       "\xFF\xFE" + Utf16(CsvJoin(good), false),
+       {"line 1: the file is UTF-16 text; save it as UTF-8"}},
+      {"UTF-16 without its mark",
+       Utf16(CsvJoin(good), false),
+       {"line 1: the file is UTF-16 text; save it as UTF-8"}},
+      {"UTF-16, big-endian",
+       Utf16(CsvJoin(good), true),
+       {"line 1: the file is UTF-16 text; save it as UTF-8"}},
+      {"NUL bytes", CsvJoin(good) + std::string(1, '\0'), {"line 1: the file is not text"}},
+      {"one sheet of a workbook saved as CSV",
+       WithoutScreenColumn(good, "int"),
+       {"line 1: the headings of screen int or usa without the SCREEN column before them: one "
+        "sheet of a workbook saved as CSV; import the workbook itself (.xlsx)"}},
+      {"another sheet saved as CSV",
+       WithoutScreenColumn(good, "int-private"),
+       {"line 1: the headings of screen int-private or usa-private without"}},
       {"bad quoting",
        edited([&](auto& l) { l[intRow1] = "int,1,I\"x,L,P,,60,,,,D"; }),
        {line(intRow1) + "a quote inside the unquoted field 3"}},
@@ -337,6 +374,9 @@ TEST_F(CliRunnerTest, ImportRefusesBadCsvNamingTheLineAndWritesNothing) {
       {"label changed",
        edited([&](auto& l) { l[intRow1] = "int,2,I,L,P,,60,,,,D"; }),
        {line(intRow1) + "CH No. is \"2\", but row 1 of screen int is \"1\""}},
+      {"label changed, after a sep= line",
+       "sep=,\r\n" + edited([&](auto& l) { l[intRow1] = "int,2,I,L,P,,60,,,,D"; }),
+       {line(intRow1 + 1) + "CH No. is \"2\""}},
       {"unknown screen",
        edited([&](auto& l) { l[wxHeading + 1].replace(0, 2, "wy"); }),
        {line(wxHeading + 1) + "unknown screen \"wy\"; the screens are memory, wx,"}},
@@ -399,6 +439,15 @@ TEST_F(CliRunnerTest, ImportTakesWhatSpreadsheetsWrite) {
       {"byte-order mark", "\xEF\xBB\xBF" + Export()},
       {"LF line ends", lf},
       {"trailing empty records", Export() + ",,,,\r\n\r\n"},
+      // Excel's first line naming the separator, also after a byte-order mark.
+      {"a sep= line", "sep=;\r\n" +
+                          [&] {
+                            std::string semicolons;
+                            for (const CsvRow& row : ParseCsv(Export()).rows)
+                              semicolons += CsvRecord(row.fields, ';');
+                            return semicolons;
+                          }()},
+      {"a sep= line after a byte-order mark", "\xEF\xBB\xBFsep=,\n" + Export()},
       {"one screen only", CsvJoin([&] {
          const std::vector<std::string> all = CsvLines(Export());
          const size_t first = CsvRowIndex(all, "common", 0);
@@ -442,6 +491,18 @@ TEST_F(CliRunnerTest, ImportLeavesTheFileAloneWhenNothingChangedInMeaning) {
   };
   const std::string before = dir.Read("boat.qlx");
   const auto stamp = std::filesystem::last_write_time(boat);
+  // An identity whose leading zero a spreadsheet dropped is the identity the file holds.
+  MemoryImage withZero = ImageOf(boat);
+  withZero.WriteBytes(kDscIdAddress, *IdentityBytes("0123456789"));
+  const std::string zero = dir.Write("zero.qlx", CloneText(withZero));
+  std::vector<std::string> dropped = CsvLines(Run({"--export", zero}).out);
+  SetCsvCell(dropped, "common", 5, 4, "123456789");
+  dir.Write("in.csv", CsvJoin(dropped));
+  EXPECT_EQ(Run({"--import", dir / "in.csv", "--into", zero}).out,
+            zero + ": no cell changed; the file is left as it was\n");
+  SetCsvCell(dropped, "common", 5, 4, "23456789");  // not the same identity
+  dir.Write("in.csv", CsvJoin(dropped));
+  EXPECT_EQ(Run({"--import", dir / "in.csv", "--into", zero}).status, 1);
   for (const auto& [what, csv] : texts) {
     dir.Write("in.csv", csv);
     const CliRun run = Run({"--import", dir / "in.csv", "--into", boat});
@@ -491,6 +552,18 @@ TEST_F(CliRunnerTest, SpreadsheetDamageIsRefusedWithAHint) {
        "an identity that lost its leading zero when a spreadsheet read it as a number; open the "
        "column as text and write all ten digits, 0123456789"},
       {"int-free", 19, 6, "156,025", "a decimal comma"},
+      // LibreOffice's "Detect special numbers" takes -5:30 for a duration.
+      {"common", 2, 2, "-05:30:00", "made a duration of the time difference"},
+      {"common", 2, 2, "-5:30:00", "made a duration of the time difference"},
+      // What word processors and some spreadsheets put for a minus, and other characters.
+      {"common", 2, 2, "\u22125:30",
+       "\"\u22125:30\" holds U+2212 MINUS SIGN, not a plain \"-\"; type a plain \"-\""},
+      {"common", 2, 2, "\u20135:30", "holds U+2013 EN DASH, not a plain \"-\""},
+      {"int-free", 19, 6, "156\u2009025", "holds U+2009 (\"\u2009\"), a character beyond ASCII"},
+      {"common", 1, 2, "\u00e9",
+       "holds U+00E9 (\"\u00e9\"), a character beyond ASCII, which no cell takes; "
+       "the file holds \"OFF\"; the cell takes"},
+      {"common", 1, 2, "\xe9", "holds the byte 0xE9, which is not UTF-8 text"},
   };
   const std::string before = dir.Read("boat.qlx");
   for (const Case& c : cases) {

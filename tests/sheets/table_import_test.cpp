@@ -7,6 +7,8 @@
 
 #include "app/startup.h"
 #include "radio/images.h"
+#include "sheets/csv.h"
+#include "sheets/csv_import.h"
 #include "sheets/table_cells.h"
 #include "sheets/table_workbook.h"
 
@@ -50,6 +52,23 @@ WorkbookCellValue* CellAt(WorkbookValues& values, const std::string& sheet, int 
     return &s.cells.back();
   }
   return nullptr;
+}
+
+// The CSV of an export opened in a spreadsheet and saved as a workbook: one sheet of the
+// CSV's records, SCREEN column and all, without the empty cells.
+WorkbookValues CsvAsWorkbook(ProgramState& state, const std::vector<int>& screens) {
+  WorkbookValues values;
+  values.sheets.push_back({"boat", {}, {}});
+  const CsvText csv = ParseCsv(ExportCsv(state, screens));
+  for (size_t r = 0; r < csv.rows.size(); ++r) {
+    for (size_t c = 0; c < csv.rows[r].fields.size(); ++c) {
+      if (csv.rows[r].fields[c].empty()) continue;
+      values.sheets[0].cells.push_back({static_cast<int>(r) + 1,
+                                        static_cast<int>(c) + 1,
+                                        {WorkbookValue::Kind::kText, csv.rows[r].fields[c]}});
+    }
+  }
+  return values;
 }
 
 class TableImportTest : public ::testing::Test {
@@ -142,6 +161,19 @@ TEST_F(TableImportTest, WorkbookSheetsMustBeScreensWithoutMergedCells) {
        "sheet wx, cell A4: CH No. is \"7\", but row 3 of screen wx is \"3\""},
       {"no screen at all", [](WorkbookValues& v) { v.sheets.erase(v.sheets.begin()); },
        "the workbook has no sheet named as a screen"},
+      {"a renamed sheet", [](WorkbookValues& v) { v.sheets[0].name = "Sheet1"; },
+       "sheet Sheet1: not one of the screens (memory, wx, int, usa, int-private, usa-private, "
+       "int-free, usa-free, common); it holds screen wx: give the sheet that name again"},
+      {"the CSV's layout in a renamed sheet",
+       [this](WorkbookValues& v) {
+         v = CsvAsWorkbook(state, {62});
+         v.sheets[0].name = "wx";
+       },
+       ""},
+      {"the CSV's layout beside another sheet",
+       [this](WorkbookValues& v) { v.sheets.push_back(CsvAsWorkbook(state, {62}).sheets[0]); },
+       "sheet boat: the layout of the CSV (SCREEN in cell A1) beside other sheets; save this "
+       "sheet as CSV and import that"},
   };
   for (const Case& c : cases) {
     WorkbookValues values = ExportedValues(state, {62});
@@ -157,6 +189,34 @@ TEST_F(TableImportTest, WorkbookSheetsMustBeScreensWithoutMergedCells) {
   }
 }
 
+TEST_F(TableImportTest, AWorkbookOfOneSheetInTheCsvsLayoutIsReadAsThatCsv) {
+  state.image.WriteByte(0x12B, 0x04);  // WX 10: lock-out
+  const MemoryImage before = state.image;
+  WorkbookValues values = CsvAsWorkbook(state, {62, 69});
+  ImportResult result = ImportWorkbook(state, values);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.changedCells, 0);
+  // WX 1's CH INH (row 2, column C); WX 10's lock-out cleared: its cell left out, as a
+  // spreadsheet leaves out an empty cell at the end of a row.
+  CellAt(values, "boat", 2, 3)->value.text = "I";
+  std::erase_if(values.sheets[0].cells, [](auto& c) { return c.row == 11 && c.column == 4; });
+  result = ImportWorkbook(state, values);
+  ASSERT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.changedCells, 2);
+  MemoryImage expected = before;
+  expected.WriteByte(0x122, 0x08);
+  expected.WriteByte(0x12B, 0x00);
+  EXPECT_EQ(state.image.Raw(), expected.Raw());
+  // Messages name the sheet's cells.
+  CellAt(values, "boat", 3, 3)->value.text = "X";
+  result = ImportWorkbook(state, values);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_TRUE(
+      result.errors[0].starts_with("sheet boat, cell C3: screen wx, row 2 (CH No. 2), "
+                                   "CH INH: \"X\" is not one of the choices"))
+      << result.errors[0];
+}
+
 TEST(DamageHintTest, NamesWhatASpreadsheetDid) {
   struct Case {
     std::string given;
@@ -166,6 +226,10 @@ TEST(DamageHintTest, NamesWhatASpreadsheetDid) {
     std::string hint;  // a part of it; empty: no hint
   } cases[] = {
       {"18:30:00", "-5:30", false, false, "time of day"},
+      {"-05:30:00", "-5:30", false, false, "made a duration of the time difference"},
+      {"-5:30:00", "1:00", false, false, "made a duration"},
+      {"-5:30", "1:00", false, false, ""},  // a time difference, refused for another reason
+      {"-05:30:00", "OFF", false, false, ""},
       {"6:30 PM", "1:00", false, false, "time of day"},
       {"2024-01-05 18:30", "0:00", false, false, "time of day"},
       {"14:00", "0:00", false, false, "time of day"},
