@@ -30,6 +30,8 @@ struct ProgramState {
   MemoryImage image;
   bool colorDisplay = true;
   int lastError = 0;
+  // Said after the pending error's text on the status line ("job PDF-12 left on the queue").
+  std::string errorDetail;
   std::array<std::string, kErrorCount + 1> errorMessages{};
   std::string homePath = "61";
   std::string menuPath = "61";

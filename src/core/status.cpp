@@ -47,7 +47,8 @@ void ShowFileStatus(ProgramState& state) { ShowStatus(state, UpperCased(state.cu
 
 void ShowStatus(ProgramState& state, std::string_view text) {
   if (state.lastError != 0) {
-    const std::string line = "ERROR: " + ErrorText(state, state.lastError);
+    std::string line = "ERROR: " + ErrorText(state, state.lastError);
+    if (!state.errorDetail.empty()) line += "; " + state.errorDetail;
     WriteStatusRow(state, 0, 15, line);
   } else {
     WriteStatusRow(state, 7, 0, text);
@@ -62,6 +63,7 @@ void ShowStatus(ProgramState& state, std::string_view text) {
     screen.MoveCursor(row, column);
   }
   state.lastError = 0;
+  state.errorDetail.clear();
 }
 
 }  // namespace sw7240

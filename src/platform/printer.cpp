@@ -35,7 +35,22 @@ double PitchFor(double inches, int count, double standard) {
 
 }  // namespace
 
-std::string PrinterLineBytes(std::string_view line) { return Utf8FromCp437(line) + "\r\n"; }
+std::string PrinterLineBytes(std::string_view line, std::string_view end) {
+  std::string bytes = Utf8FromCp437(line);
+  bytes += end;
+  return bytes;
+}
+
+QueueKind KindOfQueue(std::string_view makeAndModel, const std::vector<std::string>& formats) {
+  if (makeAndModel == "Local Raw Printer") return QueueKind::kRaw;
+  const auto takes = [&](std::string_view format) {
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+  };
+  if (takes("text/plain") && !takes("application/pdf") && !takes("application/postscript")) {
+    return QueueKind::kTextOnly;
+  }
+  return QueueKind::kRendered;
+}
 
 int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting) {
   (void)printerState;  // stopped or not, a queue that accepts jobs holds them until it runs

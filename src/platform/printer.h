@@ -44,12 +44,25 @@ class PrinterWait {
   // keys typed meanwhile. False when the user stopped the print: the back end then ends the
   // job and returns at once. Never throws, as it runs inside the print library's calls.
   virtual bool Wait(int fd, short events, int64_t until) noexcept = 0;
+  // After a stop, lets the back end wait again to take back what it left on the printer's
+  // queue; true when it may (a further stop ends that wait too), false when the program ends.
+  virtual bool Resume() noexcept { return false; }
+};
+
+// How a print ended: 0 or the error number, and what the status line says after the error's
+// text ("job PDF-12 left on the queue"); `notice` is a line for the user once the terminal is
+// given back (a library to install).
+struct PrintOutcome {
+  PrintOutcome(int e = 0) : error(e) {}  // NOLINT: a bare error number is an outcome
+  int error = 0;
+  std::string detail;
+  std::string notice;
 };
 
 class Printer {
  public:
   virtual ~Printer() = default;
-  virtual int Print(const PrintJob& job, PrinterWait& wait) = 0;
+  virtual PrintOutcome Print(const PrintJob& job, PrinterWait& wait) = 0;
 };
 
 // Appends every print to a file or device, opened anew for each job.
@@ -67,8 +80,19 @@ std::unique_ptr<Printer> MakePrinterFor(const char* setting);
 // job and holds it, as lp does.
 int CupsStateError(bool found, int printerState, std::string_view reasons, bool accepting);
 
-// What every back end sends for one line: the text in UTF-8, then CR LF.
-std::string PrinterLineBytes(std::string_view line);
+// What a back end sends for one line: the text in UTF-8, then the line end (CR LF unless the
+// printer's driver wants another).
+std::string PrinterLineBytes(std::string_view line, std::string_view end = "\r\n");
+
+// How a CUPS queue prints text. kRendered: its driver sets the text on pages (PDF, PostScript,
+// raster), in the pitch the job asks for. kTextOnly: its driver passes the text to the printer
+// as it comes, with its own line ends and page length (a "Generic Text-Only" queue). kRaw: a
+// queue without a driver, which passes the bytes as they are.
+enum class QueueKind { kRendered, kTextOnly, kRaw };
+// Told from the queue's printer-make-and-model and document-format-supported: the scheduler
+// names a queue without a driver "Local Raw Printer"; a driver that takes text but neither PDF
+// nor PostScript prints text as it comes.
+QueueKind KindOfQueue(std::string_view makeAndModel, const std::vector<std::string>& formats);
 
 // The part of a sheet that a printer prints on, in points (1/72 inch); 0 when not known.
 struct PrintableArea {

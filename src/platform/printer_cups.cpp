@@ -1,27 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The printer as a CUPS destination: one job per print, the text sent as UTF-8 text/plain,
-// with the destination's options as lp sends them and the pitch that fits the page.
+// The printer as a CUPS destination: one job per print (Create-Job, then Send-Document with
+// the text), with the destination's options as lp sends them and the page made to hold the
+// longest table.
 //
-// How it works: the whole exchange with the scheduler goes over one connection of our own
-// whose waits libcups cuts into short slices (httpSetTimeout). Between slices it calls
-// KeepWaiting, which sleeps in the PrinterWait on the connection and the keyboard, and ends
-// the exchange at the deadline or when the user stops the print. Before libcups connects, the
-// server is asked once on a connection of our own, without blocking and polled the same way,
-// so a server that is unreachable or does not answer is waited for with the keyboard watched
-// too: libcups has waits of its own (up to a second for each request's "100 Continue", and a
-// search over the default connection for a destination that was not found) that would not be.
+// Every request goes over a CupsLink, which bounds each answer (kPrinterTimeoutMs from the
+// request) with the keyboard watched; nothing else of libcups that talks to the server is
+// called, so no search for destinations or wait of the library's own can hold the print. The
+// destination is found as lp finds it (cups_destination.h); only a default that no setting
+// names is asked of the server. A job that was made but cannot be completed is cancelled, so
+// that nothing the user was told had failed prints later.
 #include "platform/printer.h"
 
 #ifdef SW7240_HAVE_CUPS
 #include <cups/cups.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cups/pwg.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+
+#include "platform/cups_destination.h"
+#include "platform/cups_library.h"
+#include "platform/cups_link.h"
 #endif
 
 namespace sw7240 {
@@ -30,40 +30,8 @@ namespace {
 
 #ifdef SW7240_HAVE_CUPS
 
-// How long libcups waits on its own before it asks KeepWaiting whether to go on.
-constexpr double kLibraryWaitSeconds = 0.01;
-// The longest sleep of KeepWaiting. It wakes when the server sends and when a key comes; a
-// wait for the server to take more data is looked at again after this.
-constexpr int64_t kSliceMs = 100;
-
-// One exchange with the scheduler: its deadline and how it ended.
-struct Exchange {
-  PrinterWait& wait;
-  int64_t deadline = 0;
-  bool timedOut = false;
-  bool stopped = false;
-
-  // Sleeps on fd until `events`, the deadline or a stop; false when the exchange is over.
-  bool Wait(int fd, short events, int64_t sliceMs) {
-    if (timedOut || stopped) return false;
-    const int64_t now = wait.Now();
-    if (now >= deadline) {
-      timedOut = true;
-      return false;
-    }
-    if (!wait.Wait(fd, events, sliceMs < 0 ? deadline : std::min(deadline, now + sliceMs))) {
-      stopped = true;
-      return false;
-    }
-    return true;
-  }
-  // The error number of a failed step: 24 when it ran out of time, else `otherwise`.
-  int Failure(int otherwise) const { return timedOut ? 24 : otherwise; }
-};
-
-int KeepWaiting(http_t* http, void* data) {
-  return static_cast<Exchange*>(data)->Wait(httpGetFd(http), POLLIN, kSliceMs) ? 1 : 0;
-}
+// IPP caps a name at 255 bytes.
+constexpr size_t kNameLimit = 255;
 
 // The full-screen program cannot ask for a password on the terminal: a queue that wants one
 // refuses the job instead.
@@ -87,159 +55,361 @@ int IppError(ipp_status_t status) {
   }
 }
 
-int SocketError(int fd) {
-  int error = 0;
-  socklen_t size = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
+bool Succeeded(ipp_t* answer) {
+  return answer != nullptr && IppError(ippGetStatusCode(answer)) == 0;
 }
 
-// True when the socket has something to read, or `events`, now.
-bool Ready(int fd, short events) {
-  pollfd p{fd, events, 0};
-  return ::poll(&p, 1, 0) > 0;
-}
-
-// Asks the scheduler on a connection of our own, without blocking and with the keyboard
-// watched, for the cheapest answer HTTP has: the address that answered (from the list, which
-// the caller frees), or nullptr when none took the connection or the exchange timed out or
-// was stopped. libcups then talks to a scheduler that is there and answering; its own waits
-// for an answer that starts late are not ours.
-http_addrlist_t* ReachServer(http_addrlist_t* addresses, Exchange& exchange) {
-  static constexpr char kAsk[] =
-      "OPTIONS * HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
-  for (http_addrlist_t* address = addresses; address != nullptr; address = address->next) {
-    const int fd =
-        ::socket(httpAddrFamily(&address->addr), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) continue;
-    bool reached = ::connect(fd, &address->addr.addr,
-                             static_cast<socklen_t>(httpAddrLength(&address->addr))) == 0;
-    if (!reached && (errno == EINPROGRESS || errno == EAGAIN)) {
-      while (!Ready(fd, POLLOUT) && exchange.Wait(fd, POLLOUT, -1)) {
-      }
-      reached = Ready(fd, POLLOUT) && SocketError(fd) == 0;
+std::string PercentEncoded(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
     }
-    bool answered = false;
-    if (reached && ::send(fd, kAsk, sizeof kAsk - 1, MSG_NOSIGNAL) == sizeof kAsk - 1) {
-      while (!(answered = Ready(fd, POLLIN)) && exchange.Wait(fd, POLLIN, -1)) {
-      }
-    }
-    ::close(fd);
-    if (answered) return address;
-    if (exchange.timedOut || exchange.stopped) return nullptr;
   }
-  return nullptr;
+  return out;
 }
 
-// libcups's objects of one print, given back on every path.
-struct Session {
-  http_t* http = nullptr;
-  cups_dest_t* dest = nullptr;
-  cups_dinfo_t* info = nullptr;
-  int optionCount = 0;
-  cups_option_t* options = nullptr;
-  ~Session() {
-    cupsFreeOptions(optionCount, options);
-    if (info != nullptr) cupsFreeDestInfo(info);
-    if (dest != nullptr) cupsFreeDests(1, dest);
-    if (http != nullptr) httpClose(http);
+// The text cut to `limit` bytes without splitting a UTF-8 character.
+std::string CutUtf8(std::string text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string Text(ipp_t* ipp, const char* name, int element = 0) {
+  ipp_attribute_t* a = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+  const char* value = a == nullptr ? nullptr : ippGetString(a, element, nullptr);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::vector<std::string> Texts(ipp_t* ipp, const char* name) {
+  std::vector<std::string> out;
+  ipp_attribute_t* a = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+  for (int i = 0; a != nullptr && i < ippGetCount(a); ++i) {
+    if (const char* value = ippGetString(a, i, nullptr)) out.emplace_back(value);
   }
-  void AddIfUnset(const char* name, double value) {
-    if (value <= 0 || cupsGetOption(name, optionCount, options) != nullptr) return;
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    optionCount = cupsAddOption(name, text, optionCount, &options);
+  return out;
+}
+
+std::optional<int> Integer(ipp_t* ipp, const char* name) {
+  ipp_attribute_t* a = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+  if (a == nullptr) return std::nullopt;
+  return ippGetInteger(a, 0);
+}
+
+// The job's options, as libcups holds them.
+class Options {
+ public:
+  Options() = default;
+  Options(const Options&) = delete;
+  Options& operator=(const Options&) = delete;
+  ~Options() { cupsFreeOptions(count_, options_); }
+  void Parse(const std::string& text) {
+    count_ = cupsParseOptions(text.c_str(), count_, &options_);
   }
+  const char* Get(const char* name) const { return cupsGetOption(name, count_, options_); }
+  void AddIfUnset(const std::string& name, const std::string& value) {
+    if (Get(name.c_str()) == nullptr) {
+      count_ = cupsAddOption(name.c_str(), value.c_str(), count_, &options_);
+    }
+  }
+  void Encode(ipp_t* request) const {
+    cupsEncodeOptions2(request, count_, options_, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, count_, options_, IPP_TAG_JOB);
+  }
+
+ private:
+  int count_ = 0;
+  cups_option_t* options_ = nullptr;
+};
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// A size as the job names it (media or PageSize) or the queue does (media-default).
+pwg_media_t* MediaNamed(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (pwg_media_t* m = pwgMediaForPWG(name.c_str())) return m;
+  if (pwg_media_t* m = pwgMediaForLegacy(name.c_str())) return m;
+  return pwgMediaForPPD(name.c_str());
+}
+
+std::string JobMedia(const Options& options, ipp_t* printer) {
+  for (const char* name : {"media", "PageSize"}) {
+    if (const char* value = options.Get(name)) return value;
+  }
+  return Text(printer, "media-default");
+}
+
+// The part of the job's sheet that is printed on: the queue's default size and margins, or
+// the size the user's options name with the default's margins.
+PrintableArea AreaOf(const Options& options, ipp_t* printer) {
+  ipp_attribute_t* col = ippFindAttribute(printer, "media-col-default", IPP_TAG_BEGIN_COLLECTION);
+  ipp_t* media = col == nullptr ? nullptr : ippGetCollection(col, 0);
+  ipp_t* size = nullptr;
+  if (media != nullptr) {
+    ipp_attribute_t* s = ippFindAttribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION);
+    size = s == nullptr ? nullptr : ippGetCollection(s, 0);
+  }
+  double width = size == nullptr ? 0 : Integer(size, "x-dimension").value_or(0);
+  double length = size == nullptr ? 0 : Integer(size, "y-dimension").value_or(0);
+  bool named = false;
+  for (const char* name : {"media", "PageSize"}) named = named || options.Get(name) != nullptr;
+  if (named) {
+    if (pwg_media_t* m = MediaNamed(JobMedia(options, printer))) {
+      width = m->width;
+      length = m->length;
+    }
+  }
+  if (width <= 0 || length <= 0) return {};
+  const auto margin = [&](const char* name) {
+    return media == nullptr ? 0.0 : static_cast<double>(Integer(media, name).value_or(0));
+  };
+  // Hundredths of millimetres to points.
+  constexpr double kPoints = 72.0 / 2540.0;
+  return {(width - margin("media-left-margin") - margin("media-right-margin")) * kPoints,
+          (length - margin("media-top-margin") - margin("media-bottom-margin")) * kPoints};
+}
+
+// A queue whose driver prints text as it comes gets a page long enough for the longest table
+// and no margins above and below, so that each table comes out on one page, as far as the
+// queue's driver takes a page length (the "Generic Text-Only" driver has one per size).
+void FitTextPage(Options& options, ipp_t* printer, int lines) {
+  options.AddIfUnset("page-top", "0");
+  options.AddIfUnset("page-bottom", "0");
+  pwg_media_t* media = MediaNamed(JobMedia(options, printer));
+  if (media != nullptr && media->ppd != nullptr) {
+    options.AddIfUnset(std::string(media->ppd) + "NumLines", std::to_string(lines));
+  }
+}
+
+IppMessage Request(ipp_op_t operation, const std::string& printerUri) {
+  IppMessage request(ippNewRequest(operation));
+  if (!printerUri.empty()) {
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri.c_str());
+  }
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+void AskFor(ipp_t* request, std::initializer_list<const char*> attributes) {
+  std::vector<const char*> names(attributes);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(names.size()), nullptr, names.data());
+}
+
+// The state of one print: the queue, and what the scheduler was asked to make.
+struct Queue {
+  std::string name;
+  std::string uri;       // ipp://localhost/printers/NAME, as lp names it
+  std::string resource;  // /printers/NAME
+  int upTime = 0;        // the scheduler's clock when the print began
 };
 
 class CupsPrinter final : public Printer {
  public:
-  explicit CupsPrinter(std::string destination) {
-    const size_t slash = destination.find('/');
-    queue_ = destination.substr(0, slash);
-    if (slash != std::string::npos) instance_ = destination.substr(slash + 1);
-  }
+  explicit CupsPrinter(std::string destination) : named_(std::move(destination)) {}
 
-  int Print(const PrintJob& job, PrinterWait& wait) override {
+  PrintOutcome Print(const PrintJob& job, PrinterWait& wait) override {
+    SharedLibrary* library = CupsLibrary();
+    if (!library->Load()) {
+      PrintOutcome missing(68);
+      missing.detail = "install " + library->PackageOrName();
+      missing.notice = library->Missing("printing to CUPS");
+      return missing;
+    }
     cupsSetPasswordCB2(NoPassword, nullptr);
-    Exchange exchange{wait, wait.Now() + kPrinterTimeoutMs};
-    Session s;
-    if (const int error = Connect(s, exchange); error != 0 || exchange.stopped) return error;
-    exchange.deadline = wait.Now() + kPrinterTimeoutMs;  // the connection stands: now the job
-    httpSetTimeout(s.http, kLibraryWaitSeconds, KeepWaiting, &exchange);
+    const CupsSettings settings = ReadCupsSettings();
+    CupsDestination destination = ChooseDestination(named_, settings);
 
-    s.dest = cupsGetNamedDest(s.http, queue_.empty() ? nullptr : queue_.c_str(),
-                              instance_.empty() ? nullptr : instance_.c_str());
-    if (s.dest == nullptr) return exchange.Failure(68);
-    const char* state = cupsGetOption("printer-state", s.dest->num_options, s.dest->options);
-    const char* reasons =
-        cupsGetOption("printer-state-reasons", s.dest->num_options, s.dest->options);
-    const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", s.dest->num_options, s.dest->options);
-    if (const int error = CupsStateError(
-            true, state == nullptr ? 3 : std::atoi(state), reasons == nullptr ? "" : reasons,
-            accepting == nullptr || std::string_view(accepting) != "false");
+    CupsLink link(wait);
+    if (const int error = link.Connect(wait.Now() + kPrinterTimeoutMs); error != 0) return error;
+    if (link.stopped()) return 0;
+    if (destination.queue.empty()) {
+      IppMessage request = Request(IPP_OP_CUPS_GET_DEFAULT, "");
+      AskFor(request.get(), {"printer-name"});
+      IppMessage answer = link.Ask(request.get(), "/", {}, wait.Now() + kPrinterTimeoutMs);
+      if (answer == nullptr) return link.stopped() ? 0 : link.error();
+      destination.queue = Text(answer.get(), "printer-name");
+      if (destination.queue.empty()) return 68;  // no destination at all
+    }
+    Queue queue;
+    queue.name = destination.queue;
+    queue.resource = "/printers/" + PercentEncoded(queue.name);
+    queue.uri = "ipp://localhost" + queue.resource;
+
+    IppMessage request = Request(IPP_OP_GET_PRINTER_ATTRIBUTES, queue.uri);
+    AskFor(request.get(), {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs",
+                           "printer-make-and-model", "document-format-supported", "media-default",
+                           "media-col-default", "printer-up-time"});
+    IppMessage printer = link.Ask(request.get(), "/", {}, wait.Now() + kPrinterTimeoutMs);
+    if (printer == nullptr) return link.stopped() ? 0 : link.error();
+    if (const int error = IppError(ippGetStatusCode(printer.get())); error != 0) return error;
+    std::string reasons;
+    for (const std::string& reason : Texts(printer.get(), "printer-state-reasons")) {
+      reasons += (reasons.empty() ? "" : ",") + reason;
+    }
+    ipp_attribute_t* accepting =
+        ippFindAttribute(printer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (const int error =
+            CupsStateError(true, Integer(printer.get(), "printer-state").value_or(3), reasons,
+                           accepting == nullptr || ippGetBoolean(accepting, 0) != 0);
         error != 0) {
       return error;
     }
-    s.info = cupsCopyDestInfo(s.http, s.dest);
-    if (s.info == nullptr) return exchange.Failure(IppError(cupsLastError()));
+    queue.upTime = Integer(printer.get(), "printer-up-time").value_or(0);
 
-    // The job's options are the destination's, as lp sends them, and the pitch that fits
-    // the page where the user set none.
-    for (int i = 0; i < s.dest->num_options; ++i) {
-      s.optionCount = cupsAddOption(s.dest->options[i].name, s.dest->options[i].value,
-                                    s.optionCount, &s.options);
+    // The job's options: the user's for the destination, as lp sends them, then what makes
+    // the longest table fit one page where the user set nothing else.
+    Options options;
+    for (const std::string& text : DestinationOptionTexts(destination, settings))
+      options.Parse(text);
+    const QueueKind kind = KindOfQueue(Text(printer.get(), "printer-make-and-model"),
+                                       Texts(printer.get(), "document-format-supported"));
+    std::string document;
+    const char* format = CUPS_FORMAT_TEXT;
+    if (kind == QueueKind::kRendered) {
+      const TextPitch pitch =
+          PitchToFit(AreaOf(options, printer.get()), job.pageLines, job.pageColumns);
+      if (pitch.linesPerInch > 0) options.AddIfUnset("lpi", Number(pitch.linesPerInch));
+      if (pitch.charactersPerInch > 0) options.AddIfUnset("cpi", Number(pitch.charactersPerInch));
+    } else if (kind == QueueKind::kTextOnly) {
+      FitTextPage(options, printer.get(),
+                  std::max(job.pageLines, static_cast<int>(job.lines.size())));
+    } else {
+      format = CUPS_FORMAT_RAW;
     }
-    PrintableArea area;
-    cups_size_t size{};
-    if (cupsGetDestMediaDefault(s.http, s.dest, s.info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-      area.width = (size.width - size.left - size.right) * 72.0 / 2540.0;
-      area.height = (size.length - size.top - size.bottom) * 72.0 / 2540.0;
-    }
-    if (exchange.timedOut || exchange.stopped) return exchange.Failure(0);
-    const TextPitch pitch = PitchToFit(area, job.pageLines, job.pageColumns);
-    s.AddIfUnset("lpi", pitch.linesPerInch);
-    s.AddIfUnset("cpi", pitch.charactersPerInch);
+    // The text-only driver ends lines as its printer wants; a raw queue's printer is a line
+    // printer as the program always knew it, which takes CR LF, and the print's one form feed
+    // brings the next print to a page of its own.
+    const char* lineEnd = kind == QueueKind::kTextOnly ? "\n" : "\r\n";
+    for (const std::string& line : job.lines) document += PrinterLineBytes(line, lineEnd);
+    if (kind == QueueKind::kRaw) document += '\f';
 
-    int jobId = 0;
-    const ipp_status_t created = cupsCreateDestJob(s.http, s.dest, s.info, &jobId,
-                                                   job.title.c_str(), s.optionCount, s.options);
-    if (jobId == 0) return exchange.Failure(IppError(created) == 0 ? 25 : IppError(created));
-    if (cupsStartDestDocument(s.http, s.dest, s.info, jobId, job.title.c_str(), CUPS_FORMAT_TEXT, 0,
-                              nullptr, 1) != HTTP_STATUS_CONTINUE) {
-      return exchange.Failure(25);
+    const std::string title = CutUtf8(job.title, kNameLimit);
+    IppMessage create = Request(IPP_OP_CREATE_JOB, queue.uri);
+    ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    options.Encode(create.get());
+    IppMessage created =
+        link.Ask(create.get(), queue.resource.c_str(), {}, wait.Now() + kPrinterTimeoutMs);
+    if (created == nullptr) {
+      // The job may have been made: its number never came, so it is looked for.
+      return LeftOver(link.stopped() ? 0 : link.error(), wait, queue, 0, title);
     }
-    for (const std::string& line : job.lines) {
-      const std::string bytes = PrinterLineBytes(line);
-      if (cupsWriteRequestData(s.http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-        return exchange.Failure(24);
-      }
-    }
-    return exchange.Failure(IppError(cupsFinishDestDocument(s.http, s.dest, s.info)));
+    if (const int error = IppError(ippGetStatusCode(created.get())); error != 0) return error;
+    const int jobId = Integer(created.get(), "job-id").value_or(0);
+    if (jobId <= 0) return 25;
+
+    IppMessage send = Request(IPP_OP_SEND_DOCUMENT, queue.uri);
+    ippAddInteger(send.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                 title.c_str());
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 format);
+    ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
+    IppMessage sent =
+        link.Ask(send.get(), queue.resource.c_str(), document, wait.Now() + kPrinterTimeoutMs);
+    if (Succeeded(sent.get())) return 0;
+    const int error = sent != nullptr ? IppError(ippGetStatusCode(sent.get()))
+                                      : (link.stopped() ? 0 : link.error());
+    return LeftOver(error, wait, queue, jobId, title);
   }
 
  private:
-  // Opens the connection to the scheduler: 0, 68 when it is not there or refuses, 24 when it
-  // does not answer in time.
-  static int Connect(Session& s, Exchange& exchange) {
-    const char* server = cupsServer();
-    char port[16];
-    std::snprintf(port, sizeof port, "%d", ippPort());
-    http_addrlist_t* addresses = httpAddrGetList(server, AF_UNSPEC, port);
-    if (addresses == nullptr) return 68;
-    http_addrlist_t* reached = ReachServer(addresses, exchange);
-    if (reached != nullptr) {
-      const int64_t left = std::max<int64_t>(exchange.deadline - exchange.wait.Now(), 100);
-      s.http = httpConnect2(server, ippPort(), reached, AF_UNSPEC, cupsEncryption(), 1,
-                            static_cast<int>(left), nullptr);
+  // After a print that did not complete: cancels its job on the queue, or, when the job's
+  // number never came (jobId 0), the jobs of this user there with the print's title that
+  // were made since the print began and that hold no document. The outcome is `error` (0
+  // after a stop), with a word on what could not be cancelled.
+  static PrintOutcome LeftOver(int error, PrinterWait& wait, const Queue& queue, int jobId,
+                               const std::string& title) {
+    PrintOutcome outcome(error);
+    if (error == 0 && !wait.Resume()) return outcome;  // Ctrl+C: the program ends at once
+    CupsLink link(wait);
+    bool cleared = link.Connect(wait.Now() + kPrinterTimeoutMs) == 0 && !link.stopped();
+    std::vector<int> jobs;
+    if (cleared && jobId > 0) {
+      jobs.push_back(jobId);
+    } else if (cleared) {
+      IppMessage request = Request(IPP_OP_GET_JOBS, queue.uri);
+      ippAddBoolean(request.get(), IPP_TAG_OPERATION, "my-jobs", 1);
+      ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                   "not-completed");
+      AskFor(request.get(), {"job-id", "job-name", "time-at-creation", "job-k-octets"});
+      IppMessage answer = link.Ask(request.get(), "/", {}, wait.Now() + kPrinterTimeoutMs);
+      cleared = Succeeded(answer.get());
+      if (cleared) jobs = JobsLeft(answer.get(), title, queue.upTime);
     }
-    httpAddrFreeList(addresses);
-    if (s.http != nullptr || exchange.stopped) return 0;
-    return exchange.Failure(68);
+    for (const int id : jobs) {
+      IppMessage cancel = Request(IPP_OP_CANCEL_JOB, queue.uri);
+      ippAddInteger(cancel.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+      IppMessage answer =
+          link.Ask(cancel.get(), queue.resource.c_str(), {}, wait.Now() + kPrinterTimeoutMs);
+      // A job that is gone or done already is not left either.
+      const ipp_status_t status =
+          answer == nullptr ? IPP_STATUS_ERROR_INTERNAL : ippGetStatusCode(answer.get());
+      if (IppError(status) != 0 && status != IPP_STATUS_ERROR_NOT_FOUND &&
+          status != IPP_STATUS_ERROR_NOT_POSSIBLE) {
+        cleared = false;
+        outcome.detail = "job " + queue.name + "-" + std::to_string(id) + " left on the queue";
+      }
+    }
+    if (!cleared && outcome.detail.empty()) {
+      outcome.detail =
+          jobId > 0 ? "job " + queue.name + "-" + std::to_string(jobId) + " left on the queue"
+                    : "a job may be left on " + queue.name;
+    }
+    if (!cleared && outcome.error == 0) outcome.error = link.stopped() ? 0 : link.error();
+    return outcome;
   }
 
-  std::string queue_;
-  std::string instance_;
+  // The jobs of a Get-Jobs answer that this print made: its title, made at or after the
+  // scheduler's time when the print began, no document yet.
+  static std::vector<int> JobsLeft(ipp_t* answer, const std::string& title, int since) {
+    std::vector<int> jobs;
+    int id = 0;
+    std::string name;
+    int created = 0;
+    int size = 0;
+    const auto endOfJob = [&] {
+      if (id > 0 && name == title && created >= since && size == 0) jobs.push_back(id);
+      id = created = size = 0;
+      name.clear();
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(answer); a != nullptr;
+         a = ippNextAttribute(answer)) {
+      const char* attribute = ippGetName(a);
+      if (attribute == nullptr) {  // between two jobs
+        endOfJob();
+        continue;
+      }
+      const std::string_view n(attribute);
+      if (n == "job-id") id = ippGetInteger(a, 0);
+      if (n == "time-at-creation") created = ippGetInteger(a, 0);
+      if (n == "job-k-octets") size = ippGetInteger(a, 0);
+      if (n == "job-name") {
+        const char* value = ippGetString(a, 0, nullptr);
+        name = value == nullptr ? "" : value;
+      }
+    }
+    endOfJob();
+    return jobs;
+  }
+
+  std::string named_;
 };
 
 #else
@@ -247,7 +417,7 @@ class CupsPrinter final : public Printer {
 class CupsPrinter final : public Printer {
  public:
   explicit CupsPrinter(std::string) {}
-  int Print(const PrintJob&, PrinterWait&) override { return 68; }
+  PrintOutcome Print(const PrintJob&, PrinterWait&) override { return 68; }
 };
 
 #endif

@@ -22,7 +22,7 @@ class FilePrinter final : public Printer {
  public:
   explicit FilePrinter(std::string path) : path_(std::move(path)) {}
 
-  int Print(const PrintJob& job, PrinterWait& wait) override {
+  PrintOutcome Print(const PrintJob& job, PrinterWait& wait) override {
     // Under /dev a missing node is an absent printer, never a new file.
     const bool underDev = path_.rfind("/dev/", 0) == 0;
     const int flags =

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "base/cp437.h"
 #include "base/keys.h"
 #include "base/text.h"
 #include "core/status.h"
@@ -67,12 +68,19 @@ class KeyWatch final : public PrinterWait {
     if (ending_) std::rethrow_exception(ending_);
   }
 
+  // After Esc the printer may wait again to take its job back: a further Esc ends that wait.
+  bool Resume() noexcept override {
+    if (ending_) return false;
+    stopping_ = false;
+    return true;
+  }
+
   bool GaveUp() const { return gaveUp_; }
 
  private:
   // Takes the waiting keys; false once the print is to stop.
   bool TakeKeys() {
-    if (ending_ || gaveUp_) return false;
+    if (ending_ || stopping_) return false;
     while (std::optional<std::string> key = state_.terminal().ReadKey(0)) {
       held_ = false;
       if (*key == KeyCtrlC) {
@@ -80,7 +88,7 @@ class KeyWatch final : public PrinterWait {
         return false;
       }
       if (*key == KeyEsc) {
-        gaveUp_ = true;
+        gaveUp_ = stopping_ = true;
         return false;
       }
     }
@@ -89,14 +97,22 @@ class KeyWatch final : public PrinterWait {
 
   ProgramState& state_;
   std::exception_ptr ending_;
-  bool gaveUp_ = false;
-  bool held_ = false;  // bytes came from the keyboard that were not yet a whole key
+  bool gaveUp_ = false;    // Esc came: the print was given up
+  bool stopping_ = false;  // the wait under way is to end
+  bool held_ = false;      // bytes came from the keyboard that were not yet a whole key
 };
 
 std::string PrintedLine(const std::string& screenLine) { return PlainLine(screenLine); }
 
-// "BOAT.QLX - INT CHANNEL": the file's name without its drive and folders, and the title
-// that the table's first frame line carries in brackets.
+// Code page 437 text in UTF-8 as the screen shows it, the glyphs of control codes included.
+std::string ShownInUtf8(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) AppendUtf8(out, kCp437ToUnicode[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+}  // namespace
+
 std::string JobTitle(const ProgramState& state) {
   std::string file = state.currentFileName;
   file.erase(0, file.find_last_of(":\\/") + 1);
@@ -107,8 +123,10 @@ std::string JobTitle(const ProgramState& state) {
     const size_t close = open == std::string::npos ? open : frame.find(']', open);
     if (close != std::string::npos) title += " - " + frame.substr(open + 1, close - open - 1);
   }
-  return title;
+  return ShownInUtf8(title);
 }
+
+namespace {
 
 // The longest and widest print that any table screen makes: its lines, the closing empty
 // one among them, and the widest frame line.
@@ -145,9 +163,11 @@ int PrintCurrent(ProgramState& state) {
   ShowStatus(state, "Printing...");
   state.terminal().Present(state.screen);
   KeyWatch watch(state);
-  const int error = printer->Print(job, watch);
+  const PrintOutcome outcome = printer->Print(job, watch);
   watch.Finish();
-  state.lastError = watch.GaveUp() ? 0 : error;
+  if (!outcome.notice.empty()) state.notices.push_back(outcome.notice);
+  state.lastError = watch.GaveUp() && outcome.detail.empty() ? 0 : outcome.error;
+  state.errorDetail = state.lastError != 0 ? outcome.detail : std::string();
   return state.lastError;
 }
 

@@ -86,8 +86,15 @@ class CupsPrinterTest : public ::testing::Test {
     socket_ = (dir_ / "sock").string();
     Write(dir_ / "conf/cupsd.conf",
           "Listen " + socket_ +
-              "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
-              "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+              "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType Basic\n"
+              // The scheduler takes a user's credentials only for a place it has rules for.
+              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+              "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
+              // As Debian's own policy: the owner of a job must say who they are to give
+              // it its document or cancel it.
+              "<Policy owner>\n<Limit Send-Document Cancel-Job>\nAuthType Default\n"
+              "Require user @OWNER @SYSTEM\nOrder deny,allow\n</Limit>\n"
+              "<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
     const fs::path& d = dir_;
     Write(dir_ / "conf/cups-files.conf",
           "ServerRoot " + (d / "conf").string() + "\nServerBin " + (d / "bin").string() +
@@ -107,7 +114,9 @@ class CupsPrinterTest : public ::testing::Test {
         "capture:/nopaper\n"
         "</Printer>\n"
         "<Printer paused>\nState Stopped\nReason paused\nAccepting Yes\nDeviceURI "
-        "capture:/paused\n</Printer>\n");
+        "capture:/paused\n</Printer>\n"
+        "<Printer guarded>\nState Idle\nAccepting Yes\nOpPolicy owner\nDeviceURI "
+        "capture:/guarded\n</Printer>\n");
 
     // The user's lpoptions live under HOME, read from here on by libcups.
     fs::create_directories(dir_ / "home/.cups");
@@ -220,14 +229,19 @@ class CupsPrinterTest : public ::testing::Test {
   static inline std::string missing_;
 };
 
+// The queues here have no driver: the text goes to the printer as it is, with the line
+// printer's CR LF and one form feed that ends the page. The default destination is the
+// server's when no setting names one; a queue that wants the owner to say who they are gets
+// the user's credentials without a password.
 TEST_F(CupsPrinterTest, AJobPerPrintInUtf8) {
   test::TestPrinterWait wait;
-  for (const char* destination : {"", "other"}) {  // the default destination, then a named one
-    EXPECT_EQ(MakePrinterFor(destination)->Print(Job(), wait), 0) << destination;
+  for (const char* destination : {"", "other", "guarded"}) {
+    EXPECT_EQ(MakePrinterFor(destination)->Print(Job(), wait).error, 0) << destination;
   }
-  const std::string utf8 = "+--+\r\n|A│|\r\n\r\n";
-  EXPECT_EQ(Output("ready", utf8.size()), utf8);
-  EXPECT_EQ(Output("other", utf8.size()), utf8);
+  const std::string utf8 = "+--+\r\n|A│|\r\n\r\n\f";
+  for (const char* queue : {"ready", "other", "guarded"}) {
+    EXPECT_EQ(Output(queue, utf8.size()), utf8) << queue;
+  }
 }
 
 // The job is named after the file and the screen and carries the destination's options as lp
@@ -240,15 +254,14 @@ TEST_F(CupsPrinterTest, TitleAndOptionsAsLpSendsThem) {
     const char* lpi;
     const char* cpi;
   };
-  // A queue without a driver says nothing of its paper: the program fits the smaller of A4 and
-  // Letter, 68 lines at 7 per inch.
-  const Case cases[] = {{"other", "other", "7", ""},
+  // A queue without a driver sets no pitch of its own; the user's options go as they are.
+  const Case cases[] = {{"other", "other", "", ""},
                         {"other/draft", "other", "8", "12"},
-                        {"", "ready", "7", "11"},
-                        {"other/no-such-instance", "other", "7", ""}};  // lp prints there too
+                        {"", "ready", "", "11"},
+                        {"other/no-such-instance", "other", "", ""}};  // lp prints there too
   test::TestPrinterWait wait;
   for (const Case& c : cases) {
-    ASSERT_EQ(MakePrinterFor(c.destination)->Print(Job(), wait), 0) << c.destination;
+    ASSERT_EQ(MakePrinterFor(c.destination)->Print(Job(), wait).error, 0) << c.destination;
     std::map<std::string, std::string> job = LastJob();
     EXPECT_EQ(job["job-name"], "BOAT.QLX - INT CHANNEL") << c.destination;
     EXPECT_TRUE(job["job-printer-uri"].ends_with(std::string("/") + c.queue)) << c.destination;
@@ -262,7 +275,7 @@ TEST_F(CupsPrinterTest, DestinationStateGivesErrorNumbers) {
       {"rejecting", 25}, {"nopaper", 27}, {"no-such-queue", 68}, {"paused", 0}};
   test::TestPrinterWait wait;
   for (const auto& [destination, error] : cases) {
-    EXPECT_EQ(MakePrinterFor(destination)->Print(Job(), wait), error) << destination;
+    EXPECT_EQ(MakePrinterFor(destination)->Print(Job(), wait).error, error) << destination;
   }
   // The paused queue took the job and holds it, as lp does.
   std::map<std::string, std::string> job = LastJob();
@@ -276,7 +289,7 @@ TEST_F(CupsPrinterTest, DestinationStateGivesErrorNumbers) {
 TEST_F(CupsPrinterTest, ASchedulerThatDoesNotAnswer) {
   ASSERT_EQ(::kill(pid_, SIGSTOP), 0);
   test::TestPrinterWait bounded(1000);
-  const int timedOut = MakePrinterFor("ready")->Print(Job(), bounded);
+  const int timedOut = MakePrinterFor("ready")->Print(Job(), bounded).error;
   test::TestPrinterWait stopped(0, 1);
   MakePrinterFor("ready")->Print(Job(), stopped);
   ASSERT_EQ(::kill(pid_, SIGCONT), 0);
@@ -291,7 +304,7 @@ TEST(CupsServer, OneThatIsNotThereIsUnavailable) {
       (fs::temp_directory_path() / ("sw7240_no_cupsd_" + std::to_string(::getpid()))).string();
   cupsSetServer(missing.c_str());
   test::TestPrinterWait wait;
-  EXPECT_EQ(MakePrinterFor("ready")->Print(PrintJob{}, wait), 68);
+  EXPECT_EQ(MakePrinterFor("ready")->Print(PrintJob{}, wait).error, 68);
   EXPECT_EQ(wait.waits, 0);
   cupsSetServer(nullptr);
 }

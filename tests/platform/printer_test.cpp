@@ -116,7 +116,7 @@ TEST_F(FilePrinterTest, EachPrintIsAppendedWithCrLf) {
   auto printer = MakePrinterFor(out.c_str());
   test::TestPrinterWait wait;
   for (const char* text : {"first", "second"}) {
-    ASSERT_EQ(printer->Print(Job({text, "\xB3x"}), wait), 0);
+    ASSERT_EQ(printer->Print(Job({text, "\xB3x"}), wait).error, 0);
   }
   EXPECT_EQ(Contents(out), "first\r\n│x\r\nsecond\r\n│x\r\n");
   EXPECT_EQ(wait.waits, 0);
@@ -125,19 +125,19 @@ TEST_F(FilePrinterTest, EachPrintIsAppendedWithCrLf) {
 TEST_F(FilePrinterTest, FailuresGiveErrorNumbers) {
   test::TestPrinterWait wait;
   const PrintJob job = Job({"line"});
-  EXPECT_EQ(MakeFilePrinter((dir_ / "missing" / "out.txt").string())->Print(job, wait), 76);
-  EXPECT_EQ(MakeFilePrinter(dir_.string())->Print(job, wait), 75);
+  EXPECT_EQ(MakeFilePrinter((dir_ / "missing" / "out.txt").string())->Print(job, wait).error, 76);
+  EXPECT_EQ(MakeFilePrinter(dir_.string())->Print(job, wait).error, 75);
   // A printer device that is not there is never created as a file.
-  EXPECT_EQ(MakeFilePrinter("/dev/sw7240-no-such-printer")->Print(job, wait), 68);
+  EXPECT_EQ(MakeFilePrinter("/dev/sw7240-no-such-printer")->Print(job, wait).error, 68);
   EXPECT_FALSE(fs::exists("/dev/sw7240-no-such-printer"));
   // A device that takes no data because it is full reads as a printer out of paper.
   if (access("/dev/full", W_OK) == 0) {
-    EXPECT_EQ(MakeFilePrinter("/dev/full")->Print(job, wait), 27);
+    EXPECT_EQ(MakeFilePrinter("/dev/full")->Print(job, wait).error, 27);
   }
   // A FIFO that nobody reads is a device that is not there.
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(MakeFilePrinter(fifo.string())->Print(job, wait), 68);
+  EXPECT_EQ(MakeFilePrinter(fifo.string())->Print(job, wait).error, 68);
 }
 
 // A reader that does not read: the job waits on the descriptor up to the bound, or until the
@@ -151,7 +151,7 @@ TEST_F(FilePrinterTest, ADeviceThatTakesNothingWaitsUpToTheBound) {
   auto printer = MakeFilePrinter(fifo.string());
 
   test::TestPrinterWait bounded(1000);
-  EXPECT_EQ(printer->Print(job, bounded), 24);
+  EXPECT_EQ(printer->Print(job, bounded).error, 24);
   EXPECT_GE(bounded.waits, 10);
   EXPECT_GE(bounded.Now(), kPrinterTimeoutMs);
 
@@ -159,7 +159,7 @@ TEST_F(FilePrinterTest, ADeviceThatTakesNothingWaitsUpToTheBound) {
   while (::read(reader, drain, sizeof drain) > 0) {
   }
   test::TestPrinterWait stopped(0, 1);
-  EXPECT_EQ(printer->Print(job, stopped), 0);
+  EXPECT_EQ(printer->Print(job, stopped).error, 0);
   EXPECT_EQ(stopped.waits, 1);
   ::close(reader);
 }
@@ -168,10 +168,10 @@ TEST(PrinterChoice, SettingChoosesTheBackEnd) {
   // A path prints to that file; anything else goes to CUPS, which has no such queue here.
   const fs::path out = fs::temp_directory_path() / ("sw7240_choice_" + std::to_string(::getpid()));
   test::TestPrinterWait wait;
-  ASSERT_EQ(MakePrinterFor(out.c_str())->Print(Job({}), wait), 0);
+  ASSERT_EQ(MakePrinterFor(out.c_str())->Print(Job({}), wait).error, 0);
   EXPECT_TRUE(fs::exists(out));
   fs::remove(out);
-  EXPECT_EQ(MakePrinterFor("sw7240-no-such-queue")->Print(Job({"x"}), wait), 68);
+  EXPECT_EQ(MakePrinterFor("sw7240-no-such-queue")->Print(Job({"x"}), wait).error, 68);
 }
 
 }  // namespace

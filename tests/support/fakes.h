@@ -98,7 +98,7 @@ class FakePrinter final : public Printer {
     error_ = error;
   }
   void StallAt(int line) { stallAt_ = line; }
-  int Print(const PrintJob& job, PrinterWait& wait) override {
+  PrintOutcome Print(const PrintJob& job, PrinterWait& wait) override {
     ++jobs;
     titles.push_back(job.title);
     pageSizes.emplace_back(job.pageLines, job.pageColumns);
