@@ -12,6 +12,8 @@ TEST_PACKAGES += clang dpkg-dev clang-format
 TEST_PACKAGES += python3 python3-pexpect tmux groff-base acl attr cups-daemon
 TEST_PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
 TEST_PACKAGES += chromium poppler-utils
+# Printing tests: lpstat, the text filters and the compiler of the Generic Text-Only driver.
+TEST_PACKAGES += cups-client cups-filters cups-ppdc
 
 # make deps installs both; a target that needs fewer names its own.
 PACKAGES := $(BUILD_PACKAGES) $(TEST_PACKAGES)

@@ -81,8 +81,12 @@ class KeyWatch final : public PrinterWait {
   // Takes the waiting keys; false once the print is to stop.
   bool TakeKeys() {
     if (ending_ || stopping_) return false;
+    // Bytes that are only the start of a key (a lone Esc so far) stay in the key decoder:
+    // the wait then looks again once it can tell.
+    const int keyboard = state_.terminal().InputDescriptor();
+    pollfd typed{keyboard, POLLIN, 0};
+    held_ = held_ || (keyboard >= 0 && ::poll(&typed, 1, 0) > 0);
     while (std::optional<std::string> key = state_.terminal().ReadKey(0)) {
-      held_ = false;
       if (*key == KeyCtrlC) {
         ending_ = std::make_exception_ptr(EndProgram{0});
         return false;

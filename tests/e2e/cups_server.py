@@ -66,22 +66,32 @@ def find_cupsd():
     return None
 
 
-def missing():
-    """Why this machine cannot run the scheduler, or None."""
+# cups-filters' driver of the Generic Text-Only printer, compiled into its PPD by ppdc.
+TEXT_DRIVER = "/usr/share/cups/drv/cupsfilters.drv"
+
+
+def missing(text=False):
+    """Why this machine cannot run the scheduler (with text-only queues: text), or None."""
     if os.geteuid() != 0:
         return "needs root"
     if not find_cupsd():
         return "needs cupsd (cups-daemon)"
     if not os.path.exists("/usr/lib/cups/filter/texttopdf"):
         return "needs texttopdf (cups-filters)"
+    if text and not os.path.exists("/usr/lib/cups/filter/texttotext"):
+        return "needs texttotext (cups-filters)"
+    if text and not (shutil.which("ppdc") and os.path.exists(TEXT_DRIVER)):
+        return "needs ppdc (cups-ppdc) and " + TEXT_DRIVER
     return None
 
 
 class CupsServer:
     """queues: {name: (default paper, A4 area, Letter area)} with areas as PPD ImageableArea
-    text; paused: names of queues that are stopped, holding their jobs."""
+    text; paused: names of queues that are stopped, holding their jobs; text_queues: names of
+    queues with the Generic Text-Only driver (Letter, 66 lines), whose jobs are the text the
+    printer gets."""
 
-    def __init__(self, folder, queues, paused=()):
+    def __init__(self, folder, queues, paused=(), text_queues=()):
         self.folder = folder
         self.out = os.path.join(folder, "out")
         self.socket = os.path.join(folder, "sock")
@@ -100,7 +110,7 @@ class CupsServer:
             f.write(BACKEND % self.out)
         os.chmod(backend, 0o700)  # run as root, its owner
         self._write("conf/cupsd.conf",
-                    "Listen %s\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                    "Listen %s\nServerAlias *\nLogLevel warn\nWebInterface No\nBrowsing No\n"
                     "DefaultAuthType None\nPageLogFormat %%j %%{job-name} %%P %%{media}\n"
                     "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n"
                     % self.socket)
@@ -120,6 +130,14 @@ class CupsServer:
             state = "Stopped\nReason paused" if name in paused else "Idle"
             printers.append("<%s %s>\nState %s\nAccepting Yes\nDeviceURI pdfout:/%s\n</%s>\n"
                             % (kind, name, state, name, kind))
+        if text_queues:
+            ppds = os.path.join(folder, "ppdc")
+            subprocess.run(["ppdc", "-d", ppds, TEXT_DRIVER], check=True, capture_output=True)
+        for name in text_queues:
+            shutil.copy(os.path.join(ppds, "textonly.ppd"),
+                        os.path.join(folder, "conf/ppd/%s.ppd" % name))
+            printers.append("<Printer %s>\nState Idle\nAccepting Yes\nDeviceURI pdfout:/%s\n"
+                            "</Printer>\n" % (name, name))
         self._write("conf/printers.conf", "".join(printers))
         self.process = subprocess.Popen(
             [find_cupsd(), "-f", "-c", d("conf/cupsd.conf"), "-s", d("conf/cups-files.conf")],
@@ -142,6 +160,11 @@ class CupsServer:
             return os.path.exists(self.socket)
         return subprocess.run(["lpstat", "-h", self.socket, "-r"], capture_output=True,
                               timeout=10).returncode == 0
+
+    def jobs(self, queue, which="not-completed"):
+        """The job names (QUEUE-N) lpstat lists for the queue."""
+        return [line.split()[0] for line in self.lpstat("-W", which, "-o", queue).splitlines()
+                if line.strip()]
 
     def pdfs(self, queue):
         return sorted(glob.glob(os.path.join(self.out, queue + "-*.pdf")),

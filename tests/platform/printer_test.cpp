@@ -56,6 +56,21 @@ TEST(CupsStateError, MapsDestinationStateToPrinterErrors) {
   }
 }
 
+// Only a queue without a driver is raw; a driver that takes text but neither PDF nor
+// PostScript (the Generic Text-Only one) prints text as it comes; every other renders it.
+TEST(KindOfQueue, FromTheQueuesModelAndFormats) {
+  using F = std::vector<std::string>;
+  const F text = {"application/octet-stream", "application/vnd.cups-raw", "text/plain"};
+  const F pdf = {"application/pdf", "application/postscript", "text/plain"};
+  EXPECT_EQ(KindOfQueue("Local Raw Printer", pdf), QueueKind::kRaw);
+  EXPECT_EQ(KindOfQueue("Generic Text-Only Printer", text), QueueKind::kTextOnly);
+  EXPECT_EQ(KindOfQueue("Some Line Printer", text), QueueKind::kTextOnly);
+  EXPECT_EQ(KindOfQueue("Test PDF", pdf), QueueKind::kRendered);
+  EXPECT_EQ(KindOfQueue("PostScript", {"application/postscript", "text/plain"}),
+            QueueKind::kRendered);
+  EXPECT_EQ(KindOfQueue("", {}), QueueKind::kRendered);  // a queue that says nothing
+}
+
 // Sheets in points: A4 and Letter with the margins of a typical PDF queue (0.25 inch at the
 // sides, 0.5 inch at top and bottom) and of a printer that keeps an inch free all round.
 TEST(PitchToFit, LongestTableOnOnePage) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/definition_data.h"
+#include "core/status.h"
 #include "platform/printer.h"
 #include "radio/memory_image.h"
 #include "support/fakes.h"
@@ -65,6 +66,22 @@ TEST_F(PrintCurrentTest, FirstErrorStopsPrinting) {
   EXPECT_EQ(PrintCurrent(h.state), 68);
 }
 
+// What the printer says beyond the error number is on the status line with it, once; a line
+// for the user waits for the terminal to be given back.
+TEST_F(PrintCurrentTest, TheErrorsDetailAndNotice) {
+  printer.FailAt(0, 24);
+  printer.detail = "job PDF-12 left on the queue";
+  printer.notice = "printing to CUPS needs the Debian package libcups2 (...)";
+  ReadErrorTexts(h.state);
+  h.state.menuPath = "6140";
+  EXPECT_EQ(PrintCurrent(h.state), 24);
+  ShowStatus(h.state, "BOAT.QLX");
+  EXPECT_EQ(test::Row(h.state, 25, 1, 51), "ERROR: Device timeout; job PDF-12 left on the queue");
+  ShowStatus(h.state, "BOAT.QLX");
+  EXPECT_EQ(test::Row(h.state, 25, 1, 10), "BOAT.QLX  ");
+  EXPECT_EQ(h.state.notices, std::vector<std::string>{printer.notice});
+}
+
 TEST_F(PrintCurrentTest, AppendedToAFileByteForByte) {
   test::TempDir tmp;
   auto file = MakePrinterFor((tmp / "out.txt").c_str());
@@ -83,7 +100,14 @@ TEST_F(PrintCurrentTest, TitledWithTheFileAndTheScreen) {
   h.state.currentFileName = "NONAME.QLX";
   h.state.screenLines[1] = Line80("\xC9\xCD\xBB");  // no title in the frame
   ASSERT_EQ(PrintCurrent(h.state), 0);
-  EXPECT_EQ(printer.titles, (std::vector<std::string>{"BOAT.QLX - INT CHANNEL", "NONAME.QLX"}));
+  // Names in UTF-8 as the status line shows them: a Latin-1 byte as the code page 437 glyph
+  // it is shown as, a code page 437 letter as itself, upper case only where the line has it.
+  h.state.currentFileName = "caf\xE9.qlx";
+  ASSERT_EQ(PrintCurrent(h.state), 0);
+  h.state.currentFileName = "caf\x82\x01.qlx";
+  ASSERT_EQ(PrintCurrent(h.state), 0);
+  EXPECT_EQ(printer.titles, (std::vector<std::string>{"BOAT.QLX - INT CHANNEL", "NONAME.QLX",
+                                                      "CAFΘ.QLX", "CAFé☺.QLX"}));
 }
 
 // A printer that takes nothing: the print waits for it up to the bound, and the keys typed

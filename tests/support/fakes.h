@@ -103,7 +103,12 @@ class FakePrinter final : public Printer {
     titles.push_back(job.title);
     pageSizes.emplace_back(job.pageLines, job.pageColumns);
     if (during) during();
-    if (error_ != 0 && failAt_ == 0) return error_;
+    if (error_ != 0 && failAt_ == 0) {
+      PrintOutcome failed(error_);
+      failed.detail = detail;
+      failed.notice = notice;
+      return failed;
+    }
     int number = 0;
     for (const std::string& line : job.lines) {
       if (++number == stallAt_) {
@@ -125,6 +130,8 @@ class FakePrinter final : public Printer {
   std::vector<std::string> titles;
   std::vector<std::pair<int, int>> pageSizes;  // lines, columns
   std::function<void()> during;                // runs as each job starts
+  std::string detail;                          // with a failure at the start of the job
+  std::string notice;
   int jobs = 0;
   int stops = 0;
 
