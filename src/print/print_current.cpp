@@ -84,8 +84,7 @@ class KeyWatch final : public PrinterWait {
     // Bytes that are only the start of a key (a lone Esc so far) stay in the key decoder:
     // the wait then looks again once it can tell.
     const int keyboard = state_.terminal().InputDescriptor();
-    pollfd typed{keyboard, POLLIN, 0};
-    held_ = held_ || (keyboard >= 0 && ::poll(&typed, 1, 0) > 0);
+    held_ = held_ || (keyboard >= 0 && WaitForDescriptors(-1, 0, keyboard, 0).keyboard);
     while (std::optional<std::string> key = state_.terminal().ReadKey(0)) {
       if (*key == KeyCtrlC) {
         ending_ = std::make_exception_ptr(EndProgram{0});
