@@ -71,11 +71,7 @@ TEST_F(FileCommandsTest, LoadShowsProgressAndLeavesTheResult) {
 // program's save for the end of the program.
 TEST_F(FileCommandsTest, SaveShowsProgressAndKeepsTheNotice) {
   const std::string stateDir = temp / "state";
-  StateFolder folder(
-      [&stateDir](const char* name) {
-        return std::string(name) == "SW7240_STATE" ? stateDir.c_str() : nullptr;
-      },
-      h.clock);
+  StateFolder folder(test::StateEnvironment(stateDir), h.clock);
   h.state.platform.stateFolder = &folder;
   ASSERT_EQ(LoadFile(h.state, "BOAT.QLX"), 0);
 

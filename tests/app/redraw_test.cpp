@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/tty_terminal.h"
 #include "support/fakes.h"
+#include "support/pty_output.h"
 #include "support/temp_dir.h"
 #include "support/vt_screen.h"
 
@@ -62,27 +63,7 @@ class CheckedTerminal final : public Terminal {
   void Type(const std::string& bytes) {
     ASSERT_EQ(write(emulatorSide_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Everything the program sent so far: a mark written after it on the program's side comes
-  // through last.
-  std::string Sent() {
-    static constexpr char kMark[] = "\x01end of output\x01";
-    const int programSide = tty_.InputDescriptor();
-    EXPECT_EQ(write(programSide, kMark, sizeof kMark - 1), static_cast<ssize_t>(sizeof kMark - 1));
-    std::string out;
-    size_t end;
-    while ((end = out.find(kMark)) == std::string::npos) {
-      pollfd ready{emulatorSide_, POLLIN, 0};
-      if (poll(&ready, 1, 10000) != 1) {
-        ADD_FAILURE() << "the output never came through";
-        return out;
-      }
-      char buffer[8192];
-      const ssize_t n = read(emulatorSide_, buffer, sizeof buffer);
-      if (n <= 0) return out;
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out.substr(0, end);
-  }
+  std::string Sent() { return test::WrittenSoFar(tty_.InputDescriptor(), emulatorSide_); }
   void Compare() {
     emulator_.Feed(Sent());
     ++compared;

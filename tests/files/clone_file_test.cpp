@@ -297,11 +297,7 @@ TEST_F(CloneFileTest, SaveKeepsOwnerModeAttributesAndOtherLinks) {
 
 TEST_F(CloneFileTest, SaveOverAFileChangedOnDiskKeepsWhatItHeld) {
   const std::string state = temp / "state";
-  StateFolder folder(
-      [&state](const char* name) {
-        return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
-      },
-      h.clock);
+  StateFolder folder(test::StateEnvironment(state), h.clock);
   h.state.platform.stateFolder = &folder;
   auto kept = [&] { return folder.List(); };
   const std::string ours = CloneFileText(Before(), "14280001");

@@ -27,6 +27,7 @@
 #endif
 
 #include "base/keys.h"
+#include "support/pty_output.h"
 
 namespace sw7240 {
 namespace {
@@ -70,26 +71,8 @@ class TtyTerminalTest : public ::testing::Test {
     pollfd arrived{program_, POLLIN, 0};
     ASSERT_EQ(poll(&arrived, 1, 5000), 1);
   }
-  // What the program has sent so far: a mark written after it on the same side comes
-  // through last, so nothing still on its way is missed, however slow the machine.
-  std::string Sent() {
-    static constexpr char kMark[] = "\x01end of output\x01";
-    EXPECT_EQ(write(program_, kMark, sizeof kMark - 1), static_cast<ssize_t>(sizeof kMark - 1));
-    std::string out;
-    size_t end;
-    while ((end = out.find(kMark)) == std::string::npos) {
-      pollfd ready{terminal_, POLLIN, 0};
-      if (poll(&ready, 1, 10000) != 1) {
-        ADD_FAILURE() << "the output never came through";
-        return out;
-      }
-      char buffer[4096];
-      const ssize_t n = read(terminal_, buffer, sizeof buffer);
-      if (n <= 0) return out;
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out.substr(0, end);
-  }
+  // What the program has sent so far.
+  std::string Sent() { return test::WrittenSoFar(program_, terminal_); }
 
   int terminal_ = -1;
   int program_ = -1;

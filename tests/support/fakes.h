@@ -18,6 +18,7 @@
 #include "platform/command_shell.h"
 #include "platform/dos_files.h"
 #include "platform/printer.h"
+#include "platform/serial_port.h"
 #include "platform/terminal.h"
 
 namespace sw7240::test {
@@ -206,6 +207,14 @@ struct Harness {
   ProgramState state;
   std::optional<DosFiles> files;
 };
+
+// An environment in which SW7240_STATE names `folder` and nothing else is set: a state folder
+// of the test's own.
+inline EnvironmentLookup StateEnvironment(std::string folder) {
+  return [folder = std::move(folder)](const char* name) -> const char* {
+    return std::string(name) == "SW7240_STATE" ? folder.c_str() : nullptr;
+  };
+}
 
 // Text of a screen row, columns first to last.
 inline std::string Row(const ProgramState& state, int row, int first = 1, int last = 80) {
