@@ -8,7 +8,7 @@ BUILD_PACKAGES += libncurses-dev libcups2-dev
 BUILD_PACKAGES += libxlsxwriter-dev libzip-dev libexpat1-dev nlohmann-json3-dev
 
 TEST_PACKAGES := libgtest-dev libgmock-dev
-TEST_PACKAGES += clang dpkg-dev clang-format
+TEST_PACKAGES += clang dpkg-dev clang-format git
 TEST_PACKAGES += python3 python3-pexpect tmux groff-base acl attr cups-daemon
 TEST_PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
 TEST_PACKAGES += chromium poppler-utils
