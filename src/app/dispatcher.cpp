@@ -34,18 +34,17 @@ void CloseAllMenus(ProgramState& state) {
 // Acts on the last code of the path; true when the step is over.
 // A Clone Out or Clone In; when it succeeds, the image is what the radio holds, so it counts as
 // kept there. A Clone Out that failed part way is kept too: the radio holds some of it.
-void RunClone(ProgramState& state, const DispatchActions& actions, int mode) {
+void RunClone(ProgramState& state, const DispatchActions& actions, CloneMode mode) {
   const MemoryImage before = state.image;
   state.cloneOutBlock = 0;
-  const int result = actions.cloneTransfer(state, mode, state.modelCode, state.modelVersion,
-                                           state.serialPortNumber, state.serialLineSpeed);
+  const int result = actions.cloneTransfer(state, mode);
   if (state.imageWatch == nullptr) return;
   if (result == 0) {
-    if (mode == kCloneIn && state.image.Raw() != before.Raw()) {
+    if (mode == CloneMode::kIn && state.image.Raw() != before.Raw()) {
       state.imageWatch->Replaced(state, before, "Clone In");
     }
-    state.imageWatch->MatchesRadio(state, mode == kCloneIn);
-  } else if (mode == kCloneOut && state.cloneOutBlock > 0) {
+    state.imageWatch->MatchesRadio(state, mode == CloneMode::kIn);
+  } else if (mode == CloneMode::kOut && state.cloneOutBlock > 0) {
     state.imageWatch->WriteFailed(state, state.cloneOutBlock,
                                   static_cast<int>(state.image.Blocks().size()));
   }
@@ -97,7 +96,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
     case 14:  // Quit: at once, without a question (work not saved is kept as a recovery copy)
       throw EndProgram{0};
     case 31:  // Clone Out
-      RunClone(state, actions, kCloneOut);
+      RunClone(state, actions, CloneMode::kOut);
       CloseAllMenus(state);
       // Ctrl+C or a signal came while the radio was being written: end now that it is.
       if (const std::optional<int> end = std::exchange(state.pendingEnd, std::nullopt)) {
@@ -105,7 +104,7 @@ bool ActOnCode(ProgramState& state, const DispatchActions& actions, std::string&
       }
       return true;
     case 32:  // Clone In
-      RunClone(state, actions, kCloneIn);
+      RunClone(state, actions, CloneMode::kIn);
       CloseAllMenus(state);
       pathAtEntry.clear();
       return true;
@@ -158,7 +157,7 @@ DispatchActions ProgramActions() {
   a.loadFile = LoadFile;
   a.saveFile = SaveFile;
   a.runCommandShell = RunCommandShell;
-  a.cloneTransfer = CloneTransfer;
+  a.cloneTransfer = [](ProgramState& state, CloneMode mode) { return CloneTransfer(state, mode); };
   a.printCurrent = PrintCurrent;
   a.browseTable = BrowseTable;
   a.buildScreenLines = BuildScreenLines;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "comm/clone_engine.h"
 #include "core/state.h"
 
 namespace sw7240 {
@@ -22,9 +23,7 @@ struct DispatchActions {
   std::function<int(ProgramState&, std::string& name)> selectFile;
   std::function<int(ProgramState&, const std::string&name)> loadFile, saveFile;
   std::function<void(ProgramState&)> runCommandShell;
-  std::function<int(ProgramState&, int mode, const std::string& modelCode,
-                    const std::string& modelVersion, int port, int lineSpeed)>
-      cloneTransfer;
+  std::function<int(ProgramState&, CloneMode)> cloneTransfer;
   std::function<int(ProgramState&)> printCurrent;
   std::function<void(ProgramState&, int screenCode)> browseTable, buildScreenLines, fillScreenLines,
       drawTableWindow;

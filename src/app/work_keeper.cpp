@@ -55,7 +55,7 @@ void WorkKeeper::MatchesFile(const ProgramState& state) {
 
 std::string WorkKeeper::Device(const ProgramState& state) {
   std::string device;
-  if (state.platform.serial) device = state.platform.serial->DevicePath(state.serialPortNumber);
+  if (state.platform.serial) device = state.platform.serial->PortName(state.serialPortNumber);
   if (device.empty()) device = "COM" + std::to_string(state.serialPortNumber);
   return device;
 }

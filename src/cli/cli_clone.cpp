@@ -15,6 +15,7 @@
 #include "files/history.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/line_trace.h"
 #include "platform/serial_port.h"
 #include "platform/state_folder.h"
 #include "platform/stop_signals.h"
@@ -113,8 +114,31 @@ bool IsDirectory(const CliSession& session, const std::string& path) {
          stat(resolved.posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Every port can be opened and the trace written: told before any radio is touched.
+bool ReadyToStart(CliSession& session, const CliOptions& options,
+                  const std::vector<std::string>& devices, std::unique_ptr<LineTrace>& trace) {
+  SerialPorts* ports = session.platform.serial;
+  for (const std::string& device : devices) {
+    if (const std::string problem = ports ? ports->Check(device) : device + ": no serial ports";
+        !problem.empty()) {
+      ReportError(session, problem);
+      return false;
+    }
+  }
+  if (options.tracePath.empty()) return true;
+  ResolvedPath resolved;
+  std::string problem;
+  if (const int error = session.platform.files->Resolve(options.tracePath, resolved)) {
+    problem = ShownName(options.tracePath) + ": " + ErrorMessage(session, error);
+  } else {
+    trace = LineTrace::Open(resolved.posix, problem);
+  }
+  if (!trace) ReportError(session, "--trace " + problem);
+  return trace != nullptr;
+}
+
 int CloneIn(CliSession& session, const CliOptions& options, const std::vector<std::string>& devices,
-            Interrupts& interrupts) {
+            CliStop& stop) {
   const std::string& target = options.files[0];
   // Several radios go into a folder; one radio into a file, or a folder when one is named.
   const bool intoFolder = devices.size() > 1 || IsDirectory(session, target);
@@ -131,9 +155,12 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
     return 1;
   }
   if (!ReportCanBeWritten(session, options)) return 1;
+  std::unique_ptr<LineTrace> trace;
+  if (!ReadyToStart(session, options, devices, trace)) return 1;
   Clock& clock = *session.platform.clock;
   RadioHistory history(session);
   ProgressBoard board(session.streams, "Clone In", devices, 1, clock);
+  const CloneRun run{session, stop, board, trace.get()};
   std::vector<Transfer> transfers(devices.size());
   std::vector<RadioRecord> records(devices.size());
   {
@@ -141,12 +168,11 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
     for (size_t i = 0; i < devices.size(); ++i) {
       threads.emplace_back([&, i] {
         records[i].startSeconds = clock.UnixSeconds();
-        transfers[i] = RunTransfer(session, kCloneIn, devices[i], session.state.image, interrupts,
-                                   board, i, 0);
-        if (transfers[i].result == 0) {
+        transfers[i] = RunTransfer(run, CloneMode::kIn, devices[i], session.state.image, i, 0);
+        if (transfers[i].Done()) {
           history.Keep(KeptKind::kFromRadio, devices[i], transfers[i].image);
         }
-        board.Finish(i, transfers[i].result == 0);
+        board.Finish(i, transfers[i].Done());
         records[i].endSeconds = clock.UnixSeconds();
       });
     }
@@ -160,8 +186,8 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
     record.device = devices[i];
     record.direction = "clone-in";
     const Transfer& transfer = transfers[i];
-    if (transfer.result == 0) TakeIdentities(record, transfer.image);
-    dscIds.push_back(transfer.result == 0 ? IdentityDigits(transfer.image, kDscIdAddress) : "");
+    if (transfer.Done()) TakeIdentities(record, transfer.image);
+    dscIds.push_back(transfer.Done() ? IdentityDigits(transfer.image, kDscIdAddress) : "");
   }
   const std::vector<std::string> names = FleetFileNames(devices, dscIds);
   size_t failed = 0;
@@ -171,16 +197,16 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
     RadioRecord& record = records[i];
     const Transfer& transfer = transfers[i];
     const std::string path = intoFolder ? target + "/" + names[i] : target;
-    if (transfer.result != 0) {
-      record.result = transfer.result == 1 ? "stopped" : "failed";
+    if (!transfer.Done()) {
+      record.result = transfer.Stopped() ? "stopped" : "failed";
       record.message = transfer.reason;
-      (transfer.result == 1 ? stopped : failed) += 1;
+      (transfer.Stopped() ? stopped : failed) += 1;
       if (devices.size() == 1) {
         ReportError(session, ShownName(devices[i]) + ": Clone In " +
-                                 (transfer.result == 1 ? "" : "failed: ") + transfer.reason + "; " +
+                                 (transfer.Stopped() ? "" : "failed: ") + transfer.reason + "; " +
                                  ShownName(path) + " was not written");
       } else {
-        out << ShownName(devices[i]) << ": Clone In " << (transfer.result == 1 ? "" : "failed: ")
+        out << ShownName(devices[i]) << ": Clone In " << (transfer.Stopped() ? "" : "failed: ")
             << transfer.reason << "\n";
       }
       continue;
@@ -222,7 +248,7 @@ struct CloneOutRadio {
 };
 
 int CloneOut(CliSession& session, const CliOptions& options,
-             const std::vector<std::string>& devices, Interrupts& interrupts) {
+             const std::vector<std::string>& devices, CliStop& stop) {
   RadioHistory history(session);
   if (options.backup && !history.Keeps()) {
     ReportError(session,
@@ -232,6 +258,8 @@ int CloneOut(CliSession& session, const CliOptions& options,
   }
   if (!ReportCanBeWritten(session, options)) return 1;
   if (!LoadCloneData(session, options.files[0])) return 1;
+  std::unique_ptr<LineTrace> trace;
+  if (!ReadyToStart(session, options, devices, trace)) return 1;
   const MemoryImage image = session.state.image;
   const bool fleet = devices.size() > 1;
   // A fleet keeps each radio's identities unless told otherwise, and needs them read.
@@ -242,6 +270,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
   if (readFirst) title = "Backup, " + title;
   Clock& clock = *session.platform.clock;
   ProgressBoard board(session.streams, title, devices, stages, clock);
+  const CloneRun run{session, stop, board, trace.get()};
   std::vector<CloneOutRadio> radios(devices.size());
   std::vector<RadioRecord> records(devices.size());
   {
@@ -253,40 +282,38 @@ int CloneOut(CliSession& session, const CliOptions& options,
         int stage = 0;
         radio.written = image;
         if (readFirst) {
-          radio.backup =
-              RunTransfer(session, kCloneIn, devices[i], image, interrupts, board, i, stage++);
-          if (radio.backup->result == 0) {
+          radio.backup = RunTransfer(run, CloneMode::kIn, devices[i], image, i, stage++);
+          if (radio.backup->Done()) {
             radio.backupCopy = history.Keep(KeptKind::kFromRadio, devices[i], radio.backup->image);
             if (keepIdentity) CopyIdentities(radio.backup->image, radio.written);
           }
         }
         // A backup that was asked for and could not be kept leaves the radio as it is.
         const bool backupLost = options.backup && radio.backupCopy.path.empty();
-        if (!radio.backup || (radio.backup->result == 0 && !backupLost)) {
-          if (interrupts.Poll()) {
+        if (!radio.backup || (radio.backup->Done() && !backupLost)) {
+          if (stop.Asked()) {
             radio.stoppedBeforeWriting = true;
           } else {
-            radio.out = RunTransfer(session, kCloneOut, devices[i], radio.written, interrupts,
-                                    board, i, stage++);
-            if (radio.out->result == 0) {
+            radio.out = RunTransfer(run, CloneMode::kOut, devices[i], radio.written, i, stage++);
+            if (radio.out->Done()) {
               history.Keep(KeptKind::kToRadio, devices[i], radio.written);
             }
           }
         }
-        if (radio.out && radio.out->result == 0 && options.verify) {
-          if (interrupts.Poll()) {
+        if (radio.out && radio.out->Done() && options.verify) {
+          if (stop.Asked()) {
             radio.verifyStopped = true;
           } else {
-            radio.verify = RunTransfer(session, kCloneIn, devices[i], Unlike(radio.written),
-                                       interrupts, board, i, stage);
-            radio.verifyStopped = radio.verify->result == 1;
-            if (radio.verify->result == 0) {
+            radio.verify =
+                RunTransfer(run, CloneMode::kIn, devices[i], Unlike(radio.written), i, stage);
+            radio.verifyStopped = radio.verify->Stopped();
+            if (radio.verify->Done()) {
               history.Keep(KeptKind::kFromRadio, devices[i], radio.verify->image);
             }
           }
         }
-        const bool written = radio.out && radio.out->result == 0;
-        const bool verified = radio.verify && radio.verify->result == 0 &&
+        const bool written = radio.out && radio.out->Done();
+        const bool verified = radio.verify && radio.verify->Done() &&
                               radio.verify->image.Raw() == radio.written.Raw();
         board.Finish(i, written && (!options.verify || verified));
         records[i].endSeconds = clock.UnixSeconds();
@@ -310,8 +337,8 @@ int CloneOut(CliSession& session, const CliOptions& options,
     record.file = options.files[0];
     record.backup = radio.backupCopy.path;
     const std::string shown = ShownName(devices[i]);
-    if (radio.backup && radio.backup->result != 0) {
-      const bool byUser = radio.backup->result == 1;
+    if (radio.backup && !radio.backup->Done()) {
+      const bool byUser = radio.backup->Stopped();
       record.result = byUser ? "stopped" : "not written";
       record.message = "reading the radio first: " + radio.backup->reason;
       (byUser ? stopped : failed) += 1;
@@ -332,7 +359,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
       out << shown << ": not written: stopped before the Clone Out\n";
       continue;
     }
-    if (radio.out->result != 0) {
+    if (!radio.out->Done()) {
       record.result = "failed";
       record.message = radio.out->reason;
       ++failed;
@@ -355,7 +382,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
       out << shown << ": Clone Out done" << kept << "; reading back stopped\n";
       continue;
     }
-    if (radio.verify->result != 0) {
+    if (!radio.verify->Done()) {
       record.verify = "failed";
       record.message = "reading back: " + radio.verify->reason;
       ++failed;
@@ -405,19 +432,20 @@ int CloneOut(CliSession& session, const CliOptions& options,
 
 int RunCloneOption(CliSession& session, const CliOptions& options) {
   std::vector<std::string> devices = options.ports;
+  SerialPorts* ports = session.platform.serial;
   if (devices.empty()) {
-    const std::string com1 = session.platform.serial ? session.platform.serial->DevicePath(1) : "";
+    const std::string com1 = ports ? ports->PortName(1) : "";
     if (com1.empty()) {
       ReportError(session, "no serial device for COM1: give --port DEVICE or set SW7240_COM1");
       return 1;
     }
     devices.push_back(com1);
   }
-  Interrupts interrupts(session.platform.stops ? session.platform.stops->Descriptor() : -1);
+  CliStop stop(session.platform.stops);
   if (options.action == CliAction::kCloneIn) {
-    return CloneIn(session, options, devices, interrupts);
+    return CloneIn(session, options, devices, stop);
   }
-  return CloneOut(session, options, devices, interrupts);
+  return CloneOut(session, options, devices, stop);
 }
 
 }  // namespace sw7240

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_clone_transfer.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "base/keys.h"
 #include "platform/clock.h"
+#include "platform/line_trace.h"
 #include "platform/serial_port.h"
-#include "platform/terminal.h"
+#include "platform/stop_signals.h"
 
 namespace sw7240 {
 
@@ -19,101 +16,25 @@ namespace {
 
 constexpr int kBarWidth = 20;
 
-// The terminal of one transfer: no screen, Esc once the user asked to stop.
-class CloneTerminal final : public Terminal {
- public:
-  CloneTerminal(Interrupts& interrupts, ProgressBoard& board, int mode)
-      : interrupts_(interrupts), board_(board), mode_(mode) {}
-
-  void Present(const VirtualScreen&) override {}
-  std::optional<std::string> ReadKey(int) override {
-    if (!interrupts_.Poll()) return std::nullopt;
-    if (mode_ == kCloneOut && interrupts_.FirstNotice()) {
-      board_.Say("sw7240: a Clone Out cannot be interrupted; it ends in a few seconds");
-    }
-    return std::string(KeyEsc);
-  }
-  bool SupportsColor() const override { return false; }
-  int InputDescriptor() const override { return interrupts_.Descriptor(); }
-
- private:
-  Interrupts& interrupts_;
-  ProgressBoard& board_;
-  const int mode_;
-};
-
-// What the line did during one transfer, for telling why it failed.
-struct LineWatch {
-  size_t bytesRead = 0;
-  int64_t lastByteMs = 0;
-  bool hungUp = false;
-};
-
-// A line that passes everything through and keeps a LineWatch.
-class WatchedLine final : public SerialLine {
- public:
-  WatchedLine(std::unique_ptr<SerialLine> line, Clock& clock, LineWatch& watch)
-      : line_(std::move(line)), clock_(clock), watch_(watch) {}
-  SerialIo Read(std::string& out, size_t max) override {
-    const size_t before = out.size();
-    const SerialIo io = line_->Read(out, max);
-    if (out.size() > before) {
-      watch_.bytesRead += out.size() - before;
-      watch_.lastByteMs = clock_.MonotonicMilliseconds();
-    }
-    if (io.error != 0) watch_.hungUp = true;
-    return io;
-  }
-  SerialIo Write(const char* data, size_t size) override { return line_->Write(data, size); }
-  SerialIo Wait(int keyboardFd, bool wantWrite, int timeoutMs, LineEvents& events) override {
-    const SerialIo io = line_->Wait(keyboardFd, wantWrite, timeoutMs, events);
-    if (io.error != 0 || (events.hangup && !events.readable)) watch_.hungUp = true;
-    return io;
-  }
-
- private:
-  std::unique_ptr<SerialLine> line_;
-  Clock& clock_;
-  LineWatch& watch_;
-};
-
-// Every port number opens the one device; the reason of a failed open is kept and the line
-// watched.
-class DevicePorts final : public SerialPorts {
- public:
-  DevicePorts(const Platform& platform, std::string device, LineWatch& watch)
-      : platform_(platform), device_(std::move(device)), watch_(watch) {}
-  SerialOpen Open(int, int speed) override {
-    SerialOpen open =
-        platform_.serial ? platform_.serial->OpenDevice(device_, speed) : SerialOpen{};
-    if (!open.line) {
-      reason_ = open.reason.empty() ? device_ + ": cannot be opened" : open.reason;
-      return open;
-    }
-    open.line = std::make_unique<WatchedLine>(std::move(open.line), *platform_.clock, watch_);
-    return open;
-  }
-  const std::string& Reason() const { return reason_; }
-
- private:
-  const Platform& platform_;
-  std::string device_;
-  LineWatch& watch_;
-  std::string reason_;
-};
-
 }  // namespace
 
-bool Interrupts::Poll() {
+CliStop::CliStop(StopSignals* stops) : stops_(stops) {
+  if (stops_ != nullptr) stops_->Descriptor();
+}
+
+bool CliStop::Asked() {
+  if (stops_ == nullptr) return false;
   std::lock_guard lock(mutex_);
-  // Everything waiting is taken, or a second Ctrl+C would wake every wait of a transfer.
-  pollfd waiting{fd_, POLLIN, 0};
-  while (fd_ >= 0 && poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0) {
-    seen_ = true;
-    char buffer[256];
-    if (read(fd_, buffer, sizeof buffer) <= 0) break;
-  }
+  if (stops_->Take()) seen_ = true;
   return seen_;
+}
+
+int CliStop::Descriptor() const { return stops_ ? stops_->Descriptor() : -1; }
+
+CancelToken CliStop::Token() {
+  return CancelToken(Descriptor(), [this](CancelToken& token) {
+    if (Asked()) token.Cancel();
+  });
 }
 
 ProgressBoard::ProgressBoard(const CliStreams& streams, std::string title,
@@ -175,56 +96,49 @@ void ProgressBoard::ClearLocked() {
   shown_ = false;
 }
 
-std::string BlocksText(int blocks, int total) {
-  return "block " + std::to_string(blocks) + " of " + std::to_string(total);
-}
-
-Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
-                     const MemoryImage& image, Interrupts& interrupts, ProgressBoard& board,
-                     size_t index, int stage) {
-  CloneTerminal terminal(interrupts, board, mode);
-  LineWatch watch;
-  DevicePorts ports(session.platform, device, watch);
-  Platform platform;
-  platform.terminal = &terminal;
-  platform.clock = session.platform.clock;
-  platform.serial = &ports;
-  ProgramState state(platform);
-  state.image = image;
-  const ProgramState& main = session.state;
-  const CloneTiming timing;
-  int blocks = 0;  // blocks the radio took or sent so far
+Transfer RunTransfer(const CloneRun& run, CloneMode mode, const std::string& port,
+                     const MemoryImage& image, size_t index, int stage) {
+  CliSession& session = run.session;
   Transfer transfer;
-  transfer.result =
-      RunCloneTransfer(state, mode, main.modelCode, main.modelVersion, 1, main.serialLineSpeed,
-                       timing, [&](const CloneProgress& progress) {
-                         // A Clone Out tells block n just before it goes: n - 1 have been taken.
-                         blocks = mode == kCloneOut ? progress.block - 1 : progress.block;
-                         board.Update(index, stage, progress);
-                       });
-  transfer.image = state.image;
-  const int total = static_cast<int>(image.Blocks().size());
-  const std::string after = " after " + BlocksText(blocks, total);
-  const int64_t quietMs = platform.clock->MonotonicMilliseconds() - watch.lastByteMs;
-  if (transfer.result == 0 && mode == kCloneIn && blocks < total) {
-    // The radio's end frame came early: what did not arrive is not the radio's memory.
-    transfer.result = 77;
-    transfer.reason = "the radio ended the transfer" + after;
-  } else if (transfer.result == 1) {
-    transfer.reason = "stopped" + after;
-  } else if (transfer.result != 0) {
-    if (!ports.Reason().empty()) {
-      transfer.reason = ports.Reason();
-    } else if (watch.hungUp) {
-      transfer.reason = "the radio hung up" + after;
-    } else if (watch.bytesRead == 0) {
-      transfer.reason = "no echo: nothing came back on the line";
-    } else if (quietMs >= timing.frameTimeoutMs / 2) {
-      transfer.reason = blocks == 0 && mode == kCloneIn ? "no answer from the radio"
-                                                        : "the radio stopped answering" + after;
-    } else {
-      transfer.reason = "a frame failed its checks" + after;
-    }
+  transfer.image = image;
+  SerialPorts* ports = session.platform.serial;
+  if (ports == nullptr) {
+    transfer.reason = port + ": no serial ports";
+    return transfer;
+  }
+  CancelToken connecting = run.stop.Token();
+  LineOpen open = ports->Open(port, session.state.serialLineSpeed, connecting.Descriptor());
+  if (open.stopped || (open.line && connecting.Cancelled())) {
+    transfer.outcome = CloneOutcome::kStopped;
+    transfer.reason = "stopped while connecting";
+    return transfer;
+  }
+  if (!open.line) {
+    transfer.reason = open.reason.empty() ? port + ": cannot be opened" : open.reason;
+    if (run.trace) run.trace->Note(port, "not opened: " + transfer.reason);
+    return transfer;
+  }
+  if (run.trace) open.line = TracedLine(std::move(open.line), *run.trace, port);
+  CancelToken cancel = run.stop.Token();
+  CloneJob job;
+  job.mode = mode;
+  job.model = session.state.modelCode + session.state.modelVersion;
+  const CloneResult result = RunClone(
+      job, *open.line, *session.platform.clock, transfer.image, cancel,
+      [&](const CloneProgress& progress) {
+        if (progress.finishing && run.stop.FirstNotice()) {
+          run.board.Say("sw7240: a Clone Out cannot be interrupted; it ends in a few seconds");
+        }
+        run.board.Update(index, stage, progress);
+      });
+  open.line.reset();
+  transfer.outcome = result.outcome;
+  transfer.reason = result.reason;
+  if (mode == CloneMode::kIn && result.EndedEarly()) {
+    // What did not arrive is not the radio's memory.
+    transfer.outcome = CloneOutcome::kFailed;
+    transfer.reason =
+        "the radio ended the transfer after " + BlocksText(result.blocks, result.blockCount);
   }
   return transfer;
 }

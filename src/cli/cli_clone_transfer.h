@@ -12,29 +12,33 @@
 #include <vector>
 
 #include "cli/cli_files.h"
-#include "comm/clone_transfer.h"
+#include "comm/clone_engine.h"
 #include "radio/memory_image.h"
 
 namespace sw7240 {
 
 class Clock;
+class LineTrace;
+class StopSignals;
 
-// The user's request to stop, shared by the transfers of one run: sticky once seen. One
-// thread at a time looks, so that none waits in a read for what another took, or misses
-// what another took and has not marked yet.
-class Interrupts {
+// The user's request to stop (Ctrl+C, SIGTERM, SIGHUP), shared by the transfers of one run:
+// sticky once seen. One thread at a time looks, so that none waits for what another took.
+class CliStop {
  public:
-  explicit Interrupts(int fd) : fd_(fd) {}
-  int Descriptor() const { return fd_; }
-  // Takes what is waiting on the descriptor; true once anything ever was.
-  bool Poll();
+  // Makes the stop descriptor now, before any transfer thread starts: the threads inherit
+  // the signals blocked for it.
+  explicit CliStop(StopSignals* stops);
+  bool Asked();
+  int Descriptor() const;
+  // A token for one transfer, set once a stop was asked for.
+  CancelToken Token();
   // True the first time only: the caller tells the user once.
   bool FirstNotice() { return !noticed_.exchange(true); }
 
  private:
-  int fd_;
+  StopSignals* stops_;
   std::mutex mutex_;
-  std::atomic<bool> seen_{false};
+  bool seen_ = false;
   std::atomic<bool> noticed_{false};
 };
 
@@ -90,18 +94,25 @@ class ProgressBoard {
 
 // One transfer with one radio.
 struct Transfer {
-  int result = 77;     // 0 complete, 1 stopped by the user, 77 failed
+  CloneOutcome outcome = CloneOutcome::kFailed;
   std::string reason;  // why not complete, in words
   MemoryImage image;   // after the transfer
+  bool Done() const { return outcome == CloneOutcome::kCompleted; }
+  bool Stopped() const { return outcome == CloneOutcome::kStopped; }
 };
 
-// "block n of total"
-std::string BlocksText(int blocks, int total);
+// What every transfer of one run shares.
+struct CloneRun {
+  CliSession& session;
+  CliStop& stop;
+  ProgressBoard& board;
+  LineTrace* trace = nullptr;  // --trace
+};
 
-// One transfer on `device`, starting from `image`; its progress goes to radio `index` of the
-// board at `stage`.
-Transfer RunTransfer(CliSession& session, int mode, const std::string& device,
-                     const MemoryImage& image, Interrupts& interrupts, ProgressBoard& board,
-                     size_t index, int stage);
+// One transfer on the line `port` names, starting from `image`; its progress goes to radio
+// `index` of the board at `stage`. A Clone In whose radio ended early has failed here: what
+// did not arrive is not the radio's memory.
+Transfer RunTransfer(const CloneRun& run, CloneMode mode, const std::string& port,
+                     const MemoryImage& image, size_t index, int stage);
 
 }  // namespace sw7240

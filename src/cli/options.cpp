@@ -73,8 +73,9 @@ constexpr KnownModifier kModifiers[] = {
      "spreadsheet"},
     {"--into", true, "FILE.QLX", Bit(CliAction::kImport),
      "the clone data file that --import changes; nothing is written when a value fails"},
-    {"--port", true, "DEVICE", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
-     "serial device of the cloning cable (default COM1); give it again for each radio of a fleet"},
+    {"--port", true, "PORT", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
+     "the cloning cable's serial device, or a network serial server as rfc2217://HOST:PORT or "
+     "tcp://HOST:PORT (default COM1); give it again for each radio of a fleet"},
     {"--verify", false, "", Bit(CliAction::kCloneOut),
      "read the radio back after a Clone Out and list the cells that differ; the only proof "
      "that a radio stored what it was sent"},
@@ -93,6 +94,9 @@ constexpr KnownModifier kModifiers[] = {
          Bit(CliAction::kHistory),
      "print one JSON document instead of text (the shapes are in the manual page); the exit "
      "status is the same"},
+    {"--trace", true, "FILE", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
+     "write every byte of the lines to FILE, in hex with its direction and time (for a support "
+     "question)"},
     {"--html", true, "OUT.HTML", Bit(CliAction::kCard),
      "write the card to this file (replaced whole) instead of standard output"},
 };
@@ -111,11 +115,14 @@ constexpr UsageLine kUsageLines[] = {
     {CliAction::kExport, "--export FILE.QLX [--screen NAME] --xlsx OUT.XLSX"},
     {CliAction::kImport, "--import FILE.CSV|FILE.XLSX --into FILE.QLX"},
     {CliAction::kDiff, "--diff A.QLX B.QLX [--json]"},
-    {CliAction::kCloneIn, "--clone-in FILE.QLX [--port DEVICE] [--report FILE.CSV|FILE.JSON]"},
-    {CliAction::kCloneIn, "--clone-in DIR --port DEVICE... [--report FILE.CSV|FILE.JSON]"},
+    {CliAction::kCloneIn,
+     "--clone-in FILE.QLX [--port PORT] [--report FILE.CSV|FILE.JSON] [--trace FILE]"},
+    {CliAction::kCloneIn,
+     "--clone-in DIR --port PORT... [--report FILE.CSV|FILE.JSON] [--trace FILE]"},
     {CliAction::kCloneOut,
-     "--clone-out FILE.QLX [--port DEVICE]... [--verify] [--backup]\n"
-     "                [--same-identity | --keep-identity] [--report FILE.CSV|FILE.JSON]"},
+     "--clone-out FILE.QLX [--port PORT]... [--verify] [--backup]\n"
+     "                [--same-identity | --keep-identity] [--report FILE.CSV|FILE.JSON]\n"
+     "                [--trace FILE]"},
     {CliAction::kHistory, "--history [--json]"},
     {CliAction::kPorts, "--ports"},
     {CliAction::kCard, "--card FILE.QLX [--html OUT.HTML]"},
@@ -274,6 +281,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
       options.json = true;
     } else if (name == "--html") {
       options.htmlPath = value;
+    } else if (name == "--trace") {
+      options.tracePath = value;
     }
   }
 

@@ -42,6 +42,7 @@ struct CliOptions {
   std::string reportPath;          // --report (clone in and out): one CSV row per radio
   bool json = false;               // --json: one JSON document on standard output instead of text
   std::string htmlPath;            // --html (card); empty for standard output
+  std::string tracePath;           // --trace (clone in and out): every byte of the lines
 };
 
 struct CliParse {

@@ -16,6 +16,7 @@ class Printer;
 class CommandShell;
 class StopSignals;
 class StateFolder;
+class LineTrace;
 
 struct Platform {
   Terminal* terminal = nullptr;
@@ -26,6 +27,7 @@ struct Platform {
   CommandShell* shell = nullptr;
   StopSignals* stops = nullptr;        // the command line's Ctrl+C, SIGTERM and SIGHUP
   StateFolder* stateFolder = nullptr;  // recovery copies and the radio history
+  LineTrace* trace = nullptr;          // every byte of the clone lines (SW7240_TRACE)
 };
 
 }  // namespace sw7240

@@ -17,6 +17,7 @@ Platform RealPlatform::Interfaces() {
   p.printer = printer.get();
   p.shell = shell.get();
   p.stateFolder = &stateFolder;
+  p.trace = trace.get();
   return p;
 }
 
@@ -41,6 +42,16 @@ DosFiles EnvironmentDosFiles() {
                  entry.c_str());
   }
   return files;
+}
+
+std::unique_ptr<LineTrace> LineTraceFromEnvironment() {
+  const char* path = std::getenv("SW7240_TRACE");
+  if (path == nullptr || *path == '\0') return nullptr;
+  std::string problem;
+  std::unique_ptr<LineTrace> trace = LineTrace::Open(path, problem);
+  if (!trace)
+    std::fprintf(stderr, "sw7240: SW7240_TRACE: %s; no trace is written\n", problem.c_str());
+  return trace;
 }
 
 bool StandardStreamsAreTerminal(std::FILE* err) {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/command_shell.h"
 #include "platform/dos_files.h"
+#include "platform/line_trace.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "platform/serial_port.h"
@@ -22,6 +23,9 @@ namespace sw7240 {
 // The drives of SW7240_DRIVES over the working directory; each ignored entry is named on
 // stderr.
 DosFiles EnvironmentDosFiles();
+// The trace SW7240_TRACE names, if set and not empty; one that cannot be written is told on
+// stderr and none is kept.
+std::unique_ptr<LineTrace> LineTraceFromEnvironment();
 
 struct RealPlatform {
   // Takes the terminal (throws std::runtime_error with a message for the user when it cannot).
@@ -31,8 +35,10 @@ struct RealPlatform {
   SystemClock clock;
   StateFolder stateFolder{[](const char* name) { return std::getenv(name); }, clock};
   DosFiles files = EnvironmentDosFiles();  // before the terminal: it may warn on stderr
+  // SW7240_TRACE: every byte of the clone lines (before the terminal too).
+  std::unique_ptr<LineTrace> trace = LineTraceFromEnvironment();
   TtyTerminal terminal{clock};
-  TermiosSerialPorts serial;
+  SystemSerialPorts serial;
   std::unique_ptr<Printer> printer = MakePrinterFor(std::getenv("SW7240_PRINTER"));
   std::unique_ptr<CommandShell> shell = MakeUserCommandShell(std::getenv("SHELL"));
 };
@@ -47,7 +53,7 @@ struct RealCliPlatform {
   SystemClock clock;
   StateFolder stateFolder{[](const char* name) { return std::getenv(name); }, clock};
   DosFiles files;
-  TermiosSerialPorts serial;
+  SystemSerialPorts serial;
   SignalfdStopSignals stops;
 };
 

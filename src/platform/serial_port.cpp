@@ -2,16 +2,21 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "platform/descriptor_line.h"
+#include "platform/network_line.h"
+#include "platform/port_name.h"
 
 namespace sw7240 {
 
@@ -46,77 +51,55 @@ bool SpeedConstant(int speed, speed_t& out) {
   return false;
 }
 
-class TermiosLine final : public SerialLine {
+// Low-latency mode where the driver takes it: the settings before, to put back; nullopt when
+// nothing was changed (no such setting, on already, or refused).
+std::optional<serial_struct> LowLatencyOn(int fd) {
+  serial_struct before{};
+  if (ioctl(fd, TIOCGSERIAL, &before) != 0 || (before.flags & ASYNC_LOW_LATENCY) != 0) {
+    return std::nullopt;
+  }
+  serial_struct low = before;
+  low.flags |= ASYNC_LOW_LATENCY;
+  if (ioctl(fd, TIOCSSERIAL, &low) != 0) return std::nullopt;
+  return before;
+}
+
+class TermiosLine final : public DescriptorLine {
  public:
-  TermiosLine(int fd, const termios& original, bool exclusive)
-      : fd_(fd), original_(original), exclusive_(exclusive) {}
-  TermiosLine(const TermiosLine&) = delete;
-  TermiosLine& operator=(const TermiosLine&) = delete;
+  TermiosLine(int fd, int speed, const termios& original, bool exclusive)
+      : DescriptorLine(fd, speed), original_(original), exclusive_(exclusive) {}
 
   ~TermiosLine() override {
     // Undo in the reverse order of the open; a device that is gone refuses, which is fine.
-    RetryOnInterrupt([&] { return tcsetattr(fd_, TCSANOW, &original_); });
-    if (exclusive_) RetryOnInterrupt([&] { return ioctl(fd_, TIOCNXCL); });
-    RetryOnInterrupt([&] { return flock(fd_, LOCK_UN); });
-    close(fd_);
+    const int fd = Descriptor();
+    if (serial_) ioctl(fd, TIOCSSERIAL, &*serial_);
+    RetryOnInterrupt([&] { return tcsetattr(fd, TCSANOW, &original_); });
+    if (exclusive_) RetryOnInterrupt([&] { return ioctl(fd, TIOCNXCL); });
+    RetryOnInterrupt([&] { return flock(fd, LOCK_UN); });
   }
 
-  SerialIo Read(std::string& out, size_t max) override {
-    char chunk[1024];
-    SerialIo io;
-    while (io.count < max) {
-      const size_t want = std::min(sizeof chunk, max - io.count);
-      const ssize_t n = RetryOnInterrupt([&] { return read(fd_, chunk, want); });
-      if (n > 0) {
-        out.append(chunk, static_cast<size_t>(n));
-        io.count += static_cast<size_t>(n);
-        continue;
-      }
-      if (n == 0) {
-        io.error = 57;  // end of file: the device went away
-      } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        io.error = SerialErrorNumber(errno);
-      }
-      return io;
-    }
-    return io;
-  }
+  void KeepSerialSettings(const serial_struct& before) { serial_ = before; }
 
-  SerialIo Write(const char* data, size_t size) override {
-    SerialIo io;
-    if (size == 0) return io;
-    const ssize_t n = RetryOnInterrupt([&] { return write(fd_, data, size); });
-    if (n >= 0) {
-      io.count = static_cast<size_t>(n);
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      io.error = SerialErrorNumber(errno);
-    }
-    return io;
+ protected:
+  LineResult ErrorOf(int errnoValue) override {
+    // A device unplugged, or the far side of a pseudo-terminal closed.
+    if (errnoValue == EIO || errnoValue == ENXIO || errnoValue == ENODEV) return EndOfLine();
+    return {LineStatus::kFailed, SerialErrorNumber(errnoValue), std::strerror(errnoValue)};
   }
-
-  SerialIo Wait(int keyboardFd, bool wantWrite, int timeoutMs, LineEvents& events) override {
-    events = {};
-    pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
-                     {keyboardFd, POLLIN, 0}};
-    const nfds_t count = keyboardFd >= 0 ? 2 : 1;
-    SerialIo io;
-    const int n = poll(fds, count, timeoutMs < 0 ? 0 : timeoutMs);
-    if (n < 0) {
-      if (errno != EINTR) io.error = SerialErrorNumber(errno);
-      return io;
-    }
-    events.readable = (fds[0].revents & POLLIN) != 0;
-    events.writable = (fds[0].revents & POLLOUT) != 0;
-    events.hangup = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-    events.key = count == 2 && fds[1].revents != 0;
-    return io;
-  }
+  LineResult EndOfLine() override { return {LineStatus::kClosed, 57, ""}; }
 
  private:
-  int fd_;
   termios original_;
   bool exclusive_;
+  std::optional<serial_struct> serial_;
 };
+
+LineOpen Failure(int error, std::string reason) {
+  LineOpen open;
+  open.error = error;
+  open.reason = std::move(reason);
+  return open;
+}
 
 }  // namespace
 
@@ -166,13 +149,11 @@ std::string SerialDevicePath(int port, const EnvironmentLookup& getenv,
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
-SerialOpen OpenSerialDevice(const std::string& path, int speed) {
+LineOpen OpenSerialDevice(const std::string& path, int speed) {
   auto failure = [&](int errnoValue, int fd, bool inUse = false) {
     if (fd >= 0) close(fd);
-    SerialOpen result;
-    result.error = SerialErrorNumber(errnoValue);
-    result.reason = inUse ? path + ": in use by another program" : Reason(path, errnoValue);
-    return result;
+    return Failure(SerialErrorNumber(errnoValue),
+                   inUse ? path + ": in use by another program" : Reason(path, errnoValue));
   };
   speed_t baud{};
   if (!SpeedConstant(speed, baud)) return failure(EINVAL, -1);
@@ -189,7 +170,7 @@ SerialOpen OpenSerialDevice(const std::string& path, int speed) {
   // Some drivers refuse exclusive mode; the advisory lock still keeps well-behaved programs out.
   const bool exclusive = RetryOnInterrupt([&] { return ioctl(fd, TIOCEXCL); }) == 0;
   // From here the line's destructor restores the settings and drops the lock.
-  auto line = std::make_unique<TermiosLine>(fd, original, exclusive);
+  auto line = std::make_unique<TermiosLine>(fd, speed, original, exclusive);
 
   termios raw = original;
   cfmakeraw(&raw);
@@ -202,41 +183,78 @@ SerialOpen OpenSerialDevice(const std::string& path, int speed) {
   raw.c_cc[VTIME] = 0;
   cfsetispeed(&raw, baud);
   cfsetospeed(&raw, baud);
-  SerialOpen result;
   if (RetryOnInterrupt([&] { return tcsetattr(fd, TCSANOW, &raw); }) != 0) {
-    result.error = SerialErrorNumber(errno);
-    result.reason = Reason(path, errno);
-    return result;  // `line` restores and closes
+    return Failure(SerialErrorNumber(errno), Reason(path, errno));  // `line` restores and closes
   }
   // tcsetattr succeeds when any one setting was taken; read back what matters.
   termios applied{};
   if (RetryOnInterrupt([&] { return tcgetattr(fd, &applied); }) != 0 ||
       (applied.c_cflag & (CSIZE | PARENB | CSTOPB)) != CS8 || cfgetospeed(&applied) != baud) {
-    result.error = 57;
-    result.reason = path + ": the line settings were not accepted";
-    return result;
+    return Failure(57, path + ": the line settings were not accepted");
   }
+  // A USB adapter otherwise holds received bytes for its latency timer (16 ms on FTDI chips),
+  // which every echo of a Clone Out would wait for.
+  if (const std::optional<serial_struct> before = LowLatencyOn(fd))
+    line->KeepSerialSettings(*before);
+  LineOpen result;
   result.line = std::move(line);
   return result;
 }
 
-std::string TermiosSerialPorts::DevicePath(int port) const {
+LowLatencyProbe ProbeLowLatency(const std::string& path) {
+  LowLatencyProbe probe;
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    probe.detail = std::strerror(errno);
+    return probe;
+  }
+  serial_struct now{};
+  if (ioctl(fd, TIOCGSERIAL, &now) != 0) {
+    probe.answer = LowLatencyProbe::kRefuses;
+    probe.detail =
+        "the driver has no serial settings (TIOCGSERIAL: " + std::string(std::strerror(errno)) +
+        ")";
+  } else if ((now.flags & ASYNC_LOW_LATENCY) != 0) {
+    probe.answer = LowLatencyProbe::kAlreadyOn;
+  } else if (const std::optional<serial_struct> before = LowLatencyOn(fd)) {
+    ioctl(fd, TIOCSSERIAL, &*before);
+    probe.answer = LowLatencyProbe::kTakes;
+  } else {
+    probe.answer = LowLatencyProbe::kRefuses;
+    probe.detail = "the driver refuses it (TIOCSSERIAL: " + std::string(std::strerror(errno)) + ")";
+  }
+  close(fd);
+  return probe;
+}
+
+std::string SerialPorts::Check(const std::string& name) const {
+  std::string problem;
+  return ParsePortName(name, problem) ? "" : problem;
+}
+
+std::string SystemSerialPorts::PortName(int port) const {
   return getenv_ ? SerialDevicePath(port, getenv_) : SerialDevicePath(port);
 }
 
-SerialOpen TermiosSerialPorts::OpenDevice(const std::string& path, int speed) {
-  return OpenSerialDevice(path, speed);
+std::string SystemSerialPorts::Check(const std::string& name) const {
+  std::string problem;
+  const std::optional<sw7240::PortName> parsed = ParsePortName(name, problem);
+  if (!parsed) return problem;
+  if (parsed->Network()) return "";
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return Reason(name, errno);
+  if (!S_ISCHR(st.st_mode)) {
+    return name + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "a file") + ", not a serial device";
+  }
+  return "";
 }
 
-SerialOpen TermiosSerialPorts::Open(int port, int speed) {
-  const std::string path = DevicePath(port);
-  if (path.empty()) {
-    SerialOpen result;
-    result.error = 68;
-    result.reason = "COM" + std::to_string(port) + ": no such port";
-    return result;
-  }
-  return OpenSerialDevice(path, speed);
+LineOpen SystemSerialPorts::Open(const std::string& name, int speed, int wakeFd) {
+  std::string problem;
+  const std::optional<sw7240::PortName> parsed = ParsePortName(name, problem);
+  if (!parsed) return Failure(64, problem);
+  if (parsed->Network()) return OpenNetworkLine(*parsed, speed, wakeFd);
+  return OpenSerialDevice(name, speed);
 }
 
 }  // namespace sw7240

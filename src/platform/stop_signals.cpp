@@ -1,10 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/stop_signals.h"
 
+#include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace sw7240 {
+
+bool StopSignals::Take() {
+  const int fd = Descriptor();
+  bool taken = false;
+  pollfd waiting{fd, POLLIN, 0};
+  while (fd >= 0 && poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0) {
+    taken = true;
+    char buffer[256];
+    if (read(fd, buffer, sizeof buffer) <= 0) break;
+  }
+  return taken;
+}
 
 SignalfdStopSignals::~SignalfdStopSignals() {
   if (fd_ >= 0) {

@@ -13,6 +13,9 @@ class StopSignals {
   virtual ~StopSignals() = default;
   // Readable once a stop was asked for; made on first use. -1 when there is none.
   virtual int Descriptor() = 0;
+  // Takes everything waiting on the descriptor without waiting; true when anything was (a
+  // second Ctrl+C left there would wake every wait of a transfer).
+  virtual bool Take();
 };
 
 // The real signals through a signalfd. Made before any transfer thread starts, which then

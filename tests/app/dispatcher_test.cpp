@@ -77,14 +77,14 @@ class DispatcherTest : public ::testing::Test {
       return fileResult;
     };
     actions.runCommandShell = [this](ProgramState&) { Log("shell"); };
-    actions.cloneTransfer = [this](ProgramState& s, int mode, const std::string& code,
-                                   const std::string& version, int port, int speed) {
-      Log("clone " + std::to_string(mode) + " " + code + " " + version + " port " +
-          std::to_string(port) + " " + std::to_string(speed));
-      if (changesImage && mode == kCloneIn && cloneResult == 0) {
+    actions.cloneTransfer = [this](ProgramState& s, CloneMode mode) {
+      Log(std::string("clone ") + (mode == CloneMode::kIn ? "1 " : "3 ") + s.modelCode + " " +
+          s.modelVersion + " port " + std::to_string(s.serialPortNumber) + " " +
+          std::to_string(s.serialLineSpeed));
+      if (changesImage && mode == CloneMode::kIn && cloneResult == 0) {
         s.image.WriteBytes(0, Bytes(1, '\x5a'));
       }
-      if (mode == kCloneOut) s.cloneOutBlock = blocksSent;
+      if (mode == CloneMode::kOut) s.cloneOutBlock = blocksSent;
       s.lastError = cloneResult;
       return cloneResult;
     };
@@ -393,8 +393,7 @@ TEST_F(DispatcherTest, TheImageMeetsAFileOrARadioOnlyWhenTheCommandSucceeded) {
 TEST_F(DispatcherTest, AnEndAskedForDuringACloneOutComesOnceItIsDone) {
   ImageEvents watch;
   h->state.imageWatch = &watch;
-  actions.cloneTransfer = [](ProgramState& s, int, const std::string&, const std::string&, int,
-                             int) {
+  actions.cloneTransfer = [](ProgramState& s, CloneMode) {
     s.pendingEnd = 143;  // SIGTERM while the radio was being written
     return 0;
   };

@@ -20,8 +20,13 @@ namespace {
 
 class NamedPorts final : public SerialPorts {
  public:
-  SerialOpen Open(int, int) override { return {nullptr, 68, "no radio here"}; }
-  std::string DevicePath(int port) const override {
+  LineOpen Open(const std::string&, int, int) override {
+    LineOpen none;
+    none.error = 68;
+    none.reason = "no radio here";
+    return none;
+  }
+  std::string PortName(int port) const override {
     return port == 2 ? "/dev/ttyUSB1" : std::string();
   }
 };

@@ -118,36 +118,19 @@ TEST_F(CliCloneTest, CloneInWritesTheRadiosMemory) {
   EXPECT_EQ(dir.Read("radios/" + name + ".qlx"), CloneText(memory));
 }
 
-TEST_F(CliCloneTest, FailedOrIncompleteCloneInWritesNoFileAndSaysWhy) {
-  const std::string radio = dir / "radio.qlx";
-  struct Case {
-    std::vector<std::string> fault;
-    std::string message;
-  } cases[] = {
-      {{"--silent"}, "no answer from the radio"},
-      {{"--no-echo"}, "no echo: nothing came back on the line"},
-      {{"--bad-checksum", "7"}, "a frame failed its checks after block 6 of 29"},
-      {{"--hang-up-after", "5"}, "the radio hung up after block 5 of 29"},
-      {{"--end-after", "0"}, "the radio ended the transfer after block 0 of 29"},
-      {{"--end-after", "5"}, "the radio ended the transfer after block 5 of 29"},
-      {{"--end-after", "28"}, "the radio ended the transfer after block 28 of 29"},
-  };
+TEST_F(CliCloneTest, APortThatCannotBeOpenedIsRefusedBeforeAnything) {
   dir.Write("keep.qlx", CloneText(memory));
-  for (const Case& c : cases) {
-    std::vector<std::string> args{"--speed", "0", "--load", radio};
-    args.insert(args.end(), c.fault.begin(), c.fault.end());
-    SimulatorProcess sim(kSimulator, args);
-    const CliRun run = Run({"--clone-in", dir / "keep.qlx", "--port", sim.device()});
-    EXPECT_EQ(run.status, 1) << c.message;
-    EXPECT_EQ(run.err, "sw7240: " + sim.device() + ": Clone In failed: " + c.message + "; " +
-                           dir / "keep.qlx" + " was not written\n");
-    EXPECT_EQ(dir.Read("keep.qlx"), CloneText(memory)) << c.message;
+  // A port that is not there, or not a device, is refused before anything happens.
+  for (const auto& [port, message] :
+       {std::pair{dir / "no-such-tty", dir / "no-such-tty" + ": No such file or directory"},
+        {dir / "keep.qlx", dir / "keep.qlx" + ": a file, not a serial device"},
+        {std::string("ttyUSB0"), std::string("ttyUSB0: not a device path or a URL; give a device "
+                                             "path such as /dev/ttyUSB0, rfc2217://HOST:PORT or "
+                                             "tcp://HOST:PORT")}}) {
+    const CliRun unplugged = Run({"--clone-in", dir / "keep.qlx", "--port", port});
+    EXPECT_EQ(unplugged.status, 1);
+    EXPECT_EQ(unplugged.err, "sw7240: " + message + "\n");
   }
-  const CliRun unplugged = Run({"--clone-in", dir / "keep.qlx", "--port", dir / "no-such-tty"});
-  EXPECT_EQ(unplugged.status, 1);
-  EXPECT_TRUE(Contains(unplugged.err,
-                       "Clone In failed: " + dir / "no-such-tty" + ": No such file or directory; "))
-      << unplugged.err;
 }
 
 // A fleet of radios, each with identities of its own, and the file of another vessel.
@@ -312,26 +295,22 @@ TEST_F(CliFleetTest, ARadioThatCannotBeReadFirstIsNotWrittenAndTheOthersAre) {
   SimulatorProcess broken(kSimulator, {"--speed", "0", "--load", dir / "radio0.qlx",
                                        "--bad-checksum", "3", "--save", dir / "broken.qlx"});
   ports.insert(ports.begin() + 1, broken.device());
-  ports.push_back(dir / "unplugged");
   const CliRun run = Run(Words({"--clone-out", dir / "fleet.qlx", "--report", dir / "r.csv"}));
   EXPECT_EQ(run.status, 1);
   const std::string expected =
       ports[0] + ": Clone Out done; kept its DSC ID 2111234560, ATIS ID 9211123456\n" + ports[1] +
       ": not written: reading the radio first: a frame failed its checks after block 2 of 29\n" +
       ports[2] + ": Clone Out done; kept its DSC ID 2119876540, ATIS ID 9219876540\n" + ports[3] +
-      ": Clone Out done; kept its DSC ID OFF, ATIS ID OFF\n" + ports[4] +
-      ": not written: reading the radio first: " + dir / "unplugged" +
-      ": No such file or directory\n5 radios: 3 written, 2 failed\n";
+      ": Clone Out done; kept its DSC ID OFF, ATIS ID OFF\n4 radios: 3 written, 1 failed\n";
   EXPECT_EQ(run.out, expected);
-  EXPECT_EQ(run.err, "sw7240: 2 of 5 radios failed\n");
+  EXPECT_EQ(run.err, "sw7240: 1 of 4 radios failed\n");
   EXPECT_EQ(dir.Read("broken.qlx"), "<missing>");
   const auto rows = ReportRows(dir.Read("r.csv"));
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 4u);
   std::vector<std::string> results;
   for (auto row : rows) results.push_back(row["Result"] + " " + row["DSC ID"]);
-  EXPECT_EQ(results,
-            (std::vector<std::string>{"written 2111234560", "not written ", "written 2119876540",
-                                      "written OFF", "not written "}));
+  EXPECT_EQ(results, (std::vector<std::string>{"written 2111234560", "not written ",
+                                               "written 2119876540", "written OFF"}));
 }
 
 TEST_F(CliFleetTest, CloneInReadsEveryRadioIntoAFolderNamedByDscId) {
@@ -404,17 +383,20 @@ TEST_F(CliCloneTest, AReportThatWouldReplaceTheInputIsRefusedBeforeAnyRadio) {
   }
 }
 
-// A clock for several transfer threads at once.
+// A clock for several transfer threads at once: each thread runs on a time of its own, so
+// that the waits of one radio do not age the others.
 class SharedFakeClock final : public Clock {
  public:
-  double TimeOfDaySeconds() override { return static_cast<double>(ms_) / 1000; }
-  int64_t MonotonicMilliseconds() override { return ms_; }
-  void SleepMilliseconds(int64_t ms) override { ms_ += ms; }
-  int64_t UnixSeconds() override { return 1'714'521'600 + ms_ / 1000; }  // 2024-05-01
+  double TimeOfDaySeconds() override { return static_cast<double>(Now()) / 1000; }
+  int64_t MonotonicMilliseconds() override { return Now(); }
+  void SleepMilliseconds(int64_t ms) override { passed_ += ms; }
+  int64_t UnixSeconds() override { return 1'714'521'600 + Now() / 1000; }  // 2024-05-01
 
  private:
-  std::atomic<int64_t> ms_{1'000'000};
+  static int64_t Now() { return 1'000'000 + passed_; }
+  static thread_local int64_t passed_;
 };
+thread_local int64_t SharedFakeClock::passed_ = 0;
 
 // Transfers in the test's own time over simulated lines, each device its own radio.
 class CliSimulatedCloneTest : public CliFixture {
@@ -437,9 +419,13 @@ class CliSimulatedCloneTest : public CliFixture {
       opens[device] = 0;
     }
     ports.open = [this](const std::string& path, int) {
-      SerialOpen open;
+      LineOpen open;
       const auto radio = radios.find(path);
-      if (radio == radios.end()) return SerialOpen{nullptr, 68, path + ": no such device"};
+      if (radio == radios.end()) {
+        open.error = 68;
+        open.reason = path + ": no such device";
+        return open;
+      }
       const int n = opens.at(path)++;
       const LineScript script = n < static_cast<int>(scripts.size()) ? scripts[n] : LineScript{};
       open.line = std::make_unique<SimulatedLine>(*radio->second, fakeClock, script, sent.at(path));
@@ -467,8 +453,8 @@ class CliSimulatedCloneTest : public CliFixture {
       everyoneArrived.wait_for(lock, std::chrono::seconds(5), [this] { return interrupted; });
     };
   }
-  void AddRadio(const std::string& device, const MemoryImage& memory) {
-    radios[device] = std::make_unique<RadioSimulator>(memory, RadioFaults{});
+  void AddRadio(const std::string& device, const MemoryImage& memory, RadioFaults faults = {}) {
+    radios[device] = std::make_unique<RadioSimulator>(memory, faults);
   }
 
   // The read end of the pipe a test writes to for Ctrl+C.
@@ -489,6 +475,29 @@ class CliSimulatedCloneTest : public CliFixture {
   int arrived = 0;
   bool interrupted = false;
 };
+
+TEST_F(CliSimulatedCloneTest, FailedOrIncompleteCloneInWritesNoFileAndSaysWhy) {
+  struct Case {
+    RadioFaults fault;
+    std::string message;
+  } cases[] = {
+      {{.silent = true}, "no answer from the radio"},
+      {{.noEcho = true}, "no echo: nothing came back on the line"},
+      {{.badChecksumBlock = 7}, "a frame failed its checks after block 6 of 29"},
+      {{.hangUpAfterBlock = 5}, "the radio hung up after block 5 of 29"},
+      {{.endAfterBlocks = 0}, "the radio ended the transfer after block 0 of 29"},
+      {{.endAfterBlocks = 5}, "the radio ended the transfer after block 5 of 29"},
+      {{.endAfterBlocks = 28}, "the radio ended the transfer after block 28 of 29"},
+  };
+  for (const Case& c : cases) {
+    AddRadio("/dev/sim", NoiseImage(9), c.fault);
+    const CliRun run = Run({"--clone-in", dir / "boat.qlx", "--port", "/dev/sim"}, Simulated());
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, "sw7240: /dev/sim: Clone In failed: " + c.message + "; " + dir / "boat.qlx" +
+                           " was not written\n");
+    EXPECT_EQ(dir.Read("boat.qlx"), CloneText(NoiseImage(5))) << c.message;
+  }
+}
 
 TEST_F(CliSimulatedCloneTest, VerifyListsTheCellsTheRadioHoldsOtherwise) {
   MemoryImage changed = NoiseImage(5);
@@ -538,7 +547,7 @@ TEST_F(CliSimulatedCloneTest, CtrlCEndsACloneInWithNoFileWritten) {
   const CliRun run = Run({"--clone-in", dir / "new.qlx", "--port", "/dev/sim"}, Simulated());
   EXPECT_TRUE(interrupted);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Contains(run.err, "/dev/sim: Clone In stopped after block "));
+  EXPECT_TRUE(Contains(run.err, "/dev/sim: Clone In stopped after block ")) << run.err;
   EXPECT_TRUE(Contains(run.err, "; " + dir / "new.qlx" + " was not written")) << run.err;
   EXPECT_EQ(dir.Read("new.qlx"), "<missing>");
 }

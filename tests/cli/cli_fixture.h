@@ -58,14 +58,20 @@ inline std::string CsvJoin(const std::vector<std::string>& lines) {
   return csv;
 }
 
-// Serial ports that open the device they are given through a function (the real one
-// unless a test puts a simulated radio there); COM1 has no device.
+// Serial ports that open the port they are given through a function (the real ones unless a
+// test puts a simulated radio there); COM1 has no device.
 class DeviceOpener final : public SerialPorts {
  public:
-  SerialOpen Open(int port, int speed) override { return OpenDevice(DevicePath(port), speed); }
-  SerialOpen OpenDevice(const std::string& path, int speed) override { return open(path, speed); }
+  std::string PortName(int) const override { return {}; }
+  std::string Check(const std::string& name) const override {
+    return open ? SerialPorts::Check(name) : real.Check(name);
+  }
+  LineOpen Open(const std::string& name, int speed, int wakeFd) override {
+    return open ? open(name, speed) : real.Open(name, speed, wakeFd);
+  }
 
-  std::function<SerialOpen(const std::string& path, int speed)> open = OpenSerialDevice;
+  std::function<LineOpen(const std::string& name, int speed)> open;
+  SystemSerialPorts real;
 };
 
 class CliFixture : public ::testing::Test {

@@ -46,13 +46,16 @@ class CloneOverPtyTest : public ::testing::Test {
     state.image = PatternImage(9);
     dir = testing::TempDir();
   }
-  int Run(const test::SimulatorProcess& sim, int mode) {
+  // A short frame time-out: the one real wait is a line that stays silent.
+  int Run(const test::SimulatorProcess& sim, CloneMode mode) {
     const std::string device = sim.device();
-    TermiosSerialPorts ports([device](const char* name) -> const char* {
+    SystemSerialPorts ports([device](const char* name) -> const char* {
       return std::string(name) == "SW7240_COM1" ? device.c_str() : nullptr;
     });
     state.platform.serial = &ports;
-    const int result = CloneTransfer(state, mode, "1428", "0001", 1, 4800);
+    CloneTiming timing;
+    timing.frameTimeoutMs = 300;
+    const int result = CloneTransfer(state, mode, timing);
     state.platform.serial = nullptr;
     return result;
   }
@@ -72,14 +75,14 @@ TEST_F(CloneOverPtyTest, CloneInThenCloneOutMoveTheMemoryByteForByte) {
   const std::string save = TempPath("save");
   std::ofstream(load, std::ios::binary) << CloneFileText(radioMemory, "14280001");
 
-  test::SimulatorProcess sim(SimulatorPath(), {"--load", load, "--save", save});
+  test::SimulatorProcess sim(SimulatorPath(), {"--speed", "0", "--load", load, "--save", save});
   ASSERT_FALSE(sim.device().empty());
-  EXPECT_EQ(Run(sim, kCloneIn), 0);
+  EXPECT_EQ(Run(sim, CloneMode::kIn), 0);
   EXPECT_EQ(state.image.Raw(), radioMemory.Raw());
 
   const MemoryImage edited = PatternImage(2);
   state.image = edited;
-  EXPECT_EQ(Run(sim, kCloneOut), 0);
+  EXPECT_EQ(Run(sim, CloneMode::kOut), 0);
   EXPECT_EQ(sim.Stop(), 0);
   EXPECT_EQ(ReadAll(save), CloneFileText(edited, "14280001"));
   std::remove(load.c_str());
@@ -89,13 +92,13 @@ TEST_F(CloneOverPtyTest, CloneInThenCloneOutMoveTheMemoryByteForByte) {
 TEST_F(CloneOverPtyTest, FaultsOfTheLineEndWithCloneError) {
   struct Case {
     std::vector<std::string> args;
-    int mode;
+    CloneMode mode;
   };
   const Case cases[] = {
-      {{"--speed", "0", "--bad-checksum", "3"}, kCloneIn},
-      {{"--speed", "0", "--hang-up-after", "5"}, kCloneIn},
-      {{"--speed", "0", "--hang-up-after", "5"}, kCloneOut},
-      {{"--no-echo"}, kCloneOut},  // the one real time-out
+      {{"--speed", "0", "--bad-checksum", "3"}, CloneMode::kIn},
+      {{"--speed", "0", "--hang-up-after", "5"}, CloneMode::kIn},
+      {{"--speed", "0", "--hang-up-after", "5"}, CloneMode::kOut},
+      {{"--no-echo"}, CloneMode::kOut},  // the one real time-out
   };
   for (const Case& c : cases) {
     const MemoryImage before = state.image;
@@ -113,16 +116,16 @@ TEST_F(CloneOverPtyTest, EscAndAPortInUse) {
   terminal.onPresent = [&](const std::string& status) {
     if (status.rfind("Receiving ooo.", 0) == 0) terminal.Type("\x1B");
   };
-  EXPECT_EQ(Run(sim, kCloneIn), 1);
+  EXPECT_EQ(Run(sim, CloneMode::kIn), 1);
   EXPECT_EQ(state.image.Raw(), before.Raw());
   terminal.onPresent = nullptr;
 
   {
-    SerialOpen other = OpenSerialDevice(sim.device(), 4800);
+    LineOpen other = OpenSerialDevice(sim.device(), 4800);
     ASSERT_TRUE(other.line) << other.reason;
-    EXPECT_EQ(Run(sim, kCloneIn), 77);
+    EXPECT_EQ(Run(sim, CloneMode::kIn), 77);
   }
-  EXPECT_EQ(Run(sim, kCloneIn), 0) << "the port is free again, the noise is ignored";
+  EXPECT_EQ(Run(sim, CloneMode::kIn), 0) << "the port is free again, the noise is ignored";
   EXPECT_EQ(state.image.Raw(), std::string(464, '\0')) << "the simulator starts all zeros";
 }
 

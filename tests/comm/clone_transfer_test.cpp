@@ -67,10 +67,24 @@ class CloneTransferTest : public ::testing::Test {
   void UseRadio(RadioFaults faults, MemoryImage memory = PatternImage(3)) {
     radio = RadioSimulator(std::move(memory), faults);
   }
-  int Run(int mode, int port = 1) {
+  int Run(CloneMode mode, int port = 1) {
     const int64_t start = clock.MonotonicMilliseconds();
-    const int result = CloneTransfer(state, mode, "1428", "0001", port, 4800);
+    state.serialPortNumber = port;
+    const int result = CloneTransfer(state, mode);
     elapsedMs = clock.MonotonicMilliseconds() - start;
+    return result;
+  }
+  // The engine alone on a simulated line, as a fleet's thread runs it.
+  CloneResult RunEngine(CloneMode mode, MemoryImage& image, CancelToken& cancel,
+                        const CloneProgressListener& progress = {}) {
+    std::string sent;
+    test::SimulatedLine line(radio, clock, ports.script, sent);
+    CloneJob job;
+    job.mode = mode;
+    const int64_t start = clock.MonotonicMilliseconds();
+    const CloneResult result = RunClone(job, line, clock, image, cancel, progress);
+    elapsedMs = clock.MonotonicMilliseconds() - start;
+    receives = line.receives;
     return result;
   }
 
@@ -81,13 +95,14 @@ class CloneTransferTest : public ::testing::Test {
   SimulatedPorts ports;
   MemoryImage before;
   int64_t elapsedMs = 0;
+  int receives = 0;
 };
 
 TEST_F(CloneTransferTest, CloneInTakesTheRadioMemoryAndShowsABlockAtATime) {
-  EXPECT_EQ(Run(kCloneIn, 2), 0);
+  EXPECT_EQ(Run(CloneMode::kIn, 2), 0);
   EXPECT_EQ(state.lastError, 0);
   EXPECT_EQ(FirstDifference(state.image, radio.Memory()), -1);
-  EXPECT_EQ(ports.openedPort, 2);
+  EXPECT_EQ(ports.opened, "/dev/sim2");
   EXPECT_EQ(ports.openedSpeed, 4800);
   EXPECT_EQ(ports.sent, Hex("FEFEEEEFE214280001FD")) << "nothing but the request is sent";
   EXPECT_EQ(terminal.shown, Progress("Receiving "));
@@ -106,15 +121,15 @@ TEST_F(CloneTransferTest, CloneOutSendsEveryBlockAfterTheEchoOfTheOneBefore) {
     const char* name;
     LineScript script;
   };
-  Case cases[] = {{"port takes all", {}}, {"short writes and a full port", {}}};
-  cases[1].script.writeLimit = 7;
-  cases[1].script.refuseEveryOtherWrite = true;
+  Case cases[] = {{"the line hands every echo over at once", {}},
+                  {"the line hands over a few bytes at a time", {}}};
+  cases[1].script.readLimit = 7;
   for (const Case& c : cases) {
     UseRadio({}, MappedImage());
     ports.script = c.script;
     ports.sent.clear();
     terminal.shown.clear();
-    EXPECT_EQ(Run(kCloneOut), 0) << c.name;
+    EXPECT_EQ(Run(CloneMode::kOut), 0) << c.name;
     EXPECT_EQ(ports.sent, expected) << c.name;
     EXPECT_EQ(FirstDifference(radio.Memory(), state.image), -1) << c.name;
     EXPECT_EQ(radio.ClonesStored(), 1) << c.name;
@@ -126,22 +141,30 @@ TEST_F(CloneTransferTest, CloneOutSendsEveryBlockAfterTheEchoOfTheOneBefore) {
   UseRadio({.silent = true});
   ports.script = {};
   ports.sent.clear();
-  EXPECT_EQ(Run(kCloneOut), 0);
+  EXPECT_EQ(Run(CloneMode::kOut), 0);
   EXPECT_EQ(ports.sent, expected);
 }
 
-// The command line's bar listens instead of the status line: block n of 29, the bytes so
-// far and the time on the transfer's clock, in both directions; the status line stays as it was.
-TEST_F(CloneTransferTest, ProgressGoesToTheListener) {
-  for (const int mode : {kCloneIn, kCloneOut}) {
-    UseRadio({}, mode == kCloneIn ? PatternImage(3) : MappedImage());
-    terminal.shown.clear();
+// The engine alone, as the command line runs it: progress to a listener (block n of 29, the
+// bytes so far and the time on the transfer's clock), a named outcome, and the image of a
+// Clone In given back only complete.
+TEST_F(CloneTransferTest, TheEngineTellsItsProgressAndGivesTheImageBack) {
+  for (const CloneMode mode : {CloneMode::kIn, CloneMode::kOut}) {
+    SCOPED_TRACE(mode == CloneMode::kIn ? "Clone In" : "Clone Out");
+    UseRadio({}, mode == CloneMode::kIn ? PatternImage(3) : MappedImage());
     std::vector<CloneProgress> told;
-    const int64_t start = clock.MonotonicMilliseconds();
-    EXPECT_EQ(RunCloneTransfer(state, mode, "1428", "0001", 1, 4800, CloneTiming{},
-                               [&](const CloneProgress& p) { told.push_back(p); }),
-              0);
-    ASSERT_EQ(told.size(), 29u) << mode;
+    MemoryImage image = before;
+    CancelToken cancel;
+    const CloneResult result =
+        RunEngine(mode, image, cancel, [&](const CloneProgress& p) { told.push_back(p); });
+    EXPECT_EQ(result.outcome, CloneOutcome::kCompleted);
+    EXPECT_EQ(result.reason, "");
+    EXPECT_EQ(result.blocks, 29);
+    EXPECT_FALSE(result.EndedEarly());
+    EXPECT_EQ(FirstDifference(image, mode == CloneMode::kIn ? radio.Memory() : before), -1);
+    EXPECT_EQ(FirstDifference(radio.Memory(), mode == CloneMode::kIn ? PatternImage(3) : before),
+              -1);
+    ASSERT_EQ(told.size(), 29u);
     int64_t previousMs = 0;
     for (int n = 1; n <= 29; ++n) {
       const CloneProgress& p = told[static_cast<size_t>(n - 1)];
@@ -152,76 +175,106 @@ TEST_F(CloneTransferTest, ProgressGoesToTheListener) {
       EXPECT_GE(p.elapsedMs, previousMs);
       previousMs = p.elapsedMs;
     }
-    EXPECT_GT(told.back().elapsedMs, 0) << "the line takes time";
-    EXPECT_LE(told.back().elapsedMs, clock.MonotonicMilliseconds() - start);
-    for (const std::string& line : terminal.shown) {
-      EXPECT_EQ(line.find("o."), std::string::npos) << line;
-    }
+    EXPECT_GT(told.back().elapsedMs, 2000) << "29 frames of 46 bytes take their line time";
+    EXPECT_LE(told.back().elapsedMs, elapsedMs);
+    // One wait per frame: the line is asked for the whole frame or its echo each time.
+    EXPECT_LE(receives, 35);
   }
 }
 
-TEST_F(CloneTransferTest, EveryFailedCloneInLeavesTheImageAsItWas) {
+// Every way a Clone In fails, through the engine (what the command line tells) and through the
+// screen (77 "CLONE error"); the image stays as it was.
+TEST_F(CloneTransferTest, EveryFailedCloneInLeavesTheImageAsItWasAndSaysWhy) {
   struct Case {
     const char* name;
     RadioFaults faults;
     LineScript script;
-    int openError = 0;
+    std::string reason;
     bool timesOut = false;
   };
   Case cases[] = {
-      {"no echo", {.noEcho = true}, {}, 0, true},
-      {"silent radio", {.silent = true}, {}, 0, true},
-      {"bad checksum in block 5", {.badChecksumBlock = 5}, {}},
-      {"frame cut short in block 3", {.cutShortBlock = 3}, {}, 0, true},
-      {"hang-up after block 10", {.hangUpAfterBlock = 10}, {}},
-      {"port cannot be opened", {}, {}, 68},
-      {"request cannot be written", {}, {}},
-      {"write fails mid-way", {}, {}},
+      {"no echo", {.noEcho = true}, {}, "no echo: nothing came back on the line", true},
+      {"silent radio", {.silent = true}, {}, "no answer from the radio", true},
+      {"bad checksum in block 5",
+       {.badChecksumBlock = 5},
+       {},
+       "a frame failed its checks after block 4 of 29"},
+      {"frame cut short in block 3",
+       {.cutShortBlock = 3},
+       {},
+       "the radio stopped answering after block 2 of 29",
+       true},
+      {"hang-up after block 10",
+       {.hangUpAfterBlock = 10},
+       {},
+       "the radio hung up after block 10 of 29"},
+      {"the request cannot be sent", {}, {}, "Input/output error after block 0 of 29"},
   };
-  cases[6].script.failWriteNumber = 1;
-  cases[7].script.writeLimit = 4;
-  cases[7].script.failWriteNumber = 2;
+  cases[5].script.failSendNumber = 1;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     UseRadio(c.faults);
     ports.script = c.script;
-    ports.openError = c.openError;
-    state.lastError = 5;
-    EXPECT_EQ(Run(kCloneIn), 77) << c.name;
-    EXPECT_EQ(state.lastError, 77) << c.name;
-    EXPECT_EQ(FirstDifference(state.image, before), -1) << c.name;
-    if (c.timesOut) {
-      EXPECT_GT(elapsedMs, 2000) << c.name;
-      EXPECT_LT(elapsedMs, 2100) << c.name;
+    MemoryImage image = before;
+    CancelToken cancel;
+    const CloneResult result = RunEngine(CloneMode::kIn, image, cancel);
+    EXPECT_EQ(result.outcome, CloneOutcome::kFailed);
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_EQ(FirstDifference(image, before), -1);
+    if (c.timesOut) {  // 2 s after the last frame
+      EXPECT_GT(elapsedMs, 2000);
+      EXPECT_LT(elapsedMs, 2400);
     } else {
-      EXPECT_LT(elapsedMs, 2000) << c.name << ": failed at once";
+      EXPECT_LT(elapsedMs, 2000) << "failed at once";
     }
+
+    UseRadio(c.faults);
+    state.lastError = 5;
+    EXPECT_EQ(Run(CloneMode::kIn), 77);
+    EXPECT_EQ(state.lastError, 77);
+    EXPECT_EQ(FirstDifference(state.image, before), -1);
   }
+  ports.script = {};
+  ports.openError = 68;
+  EXPECT_EQ(Run(CloneMode::kIn), 77) << "a port that cannot be opened";
+  ports.openError = 0;
 }
 
 TEST_F(CloneTransferTest, CloneOutFailures) {
   struct Case {
     const char* name;
     RadioFaults faults;
-    size_t sentFrames;  // frames written before the failure
+    size_t sentFrames;  // frames sent before the failure
+    std::string reason;
   };
   const Case cases[] = {
-      {"no echo: only the request goes out", {.noEcho = true}, 1},
-      {"hang-up after block 10", {.hangUpAfterBlock = 10}, 12},
+      {"no echo: only the request goes out",
+       {.noEcho = true},
+       1,
+       "no echo: nothing came back on the line"},
+      {"hang-up after block 10",
+       {.hangUpAfterBlock = 10},
+       12,
+       "the radio hung up after block 10 of 29"},
   };
   for (const Case& c : cases) {
     UseRadio(c.faults, MappedImage());
     ports.sent.clear();
-    EXPECT_EQ(Run(kCloneOut), 77) << c.name;
+    EXPECT_EQ(Run(CloneMode::kOut), 77) << c.name;
     EXPECT_EQ(static_cast<size_t>(std::count(ports.sent.begin(), ports.sent.end(), '\xFD')),
               c.sentFrames)
         << c.name;
+    UseRadio(c.faults, MappedImage());
+    MemoryImage image = before;
+    CancelToken cancel;
+    EXPECT_EQ(RunEngine(CloneMode::kOut, image, cancel).reason, c.reason) << c.name;
   }
 }
 
 TEST_F(CloneTransferTest, NoisyLinesStillClone) {
   UseRadio({.garbageBetweenFrames = true});
   ports.script.injected = Hex("FEFEEFEEE4FD0102");  // stale bytes from before the request
-  EXPECT_EQ(Run(kCloneIn), 0);
+  EXPECT_EQ(Run(CloneMode::kIn), 0);
   EXPECT_EQ(FirstDifference(state.image, radio.Memory()), -1);
 }
 
@@ -230,7 +283,7 @@ TEST_F(CloneTransferTest, EscEndsACloneInButNotACloneOut) {
     if (total >= 500 && terminal.KeysLeft() == 0 && terminal.shown.size() < 20)
       terminal.Type("\x1B");
   };
-  EXPECT_EQ(Run(kCloneIn), 1);
+  EXPECT_EQ(Run(CloneMode::kIn), 1);
   EXPECT_EQ(state.lastError, 1);
   EXPECT_EQ(FirstDifference(state.image, before), -1);
   EXPECT_LT(terminal.shown.size(), 29u);
@@ -239,7 +292,7 @@ TEST_F(CloneTransferTest, EscEndsACloneInButNotACloneOut) {
     if (total >= 300 && total < 700) terminal.Type("\x1B");
   };
   UseRadio({}, MappedImage());
-  EXPECT_EQ(Run(kCloneOut), 0);
+  EXPECT_EQ(Run(CloneMode::kOut), 0);
   EXPECT_EQ(FirstDifference(radio.Memory(), state.image), -1);
   EXPECT_EQ(terminal.KeysLeft(), 0u) << "keys are read and ignored";
 }
@@ -276,7 +329,7 @@ TEST_F(CloneTransferTest, AnEndAskedForEndsACloneInAtOnceAndFinishesACloneOut) {
     terminal = test::TransferTerminal();
     ports.script.afterRead = askToEnd;
     try {
-      Run(kCloneIn);
+      Run(CloneMode::kIn);
       ADD_FAILURE() << "the Clone In went on";
     } catch (const EndProgram& end) {
       EXPECT_EQ(end.status, c.status);
@@ -288,7 +341,7 @@ TEST_F(CloneTransferTest, AnEndAskedForEndsACloneInAtOnceAndFinishesACloneOut) {
     terminal = test::TransferTerminal();
     readsWhenAsked = -1;
     ports.script.afterRead = askToEnd;
-    EXPECT_EQ(Run(kCloneOut), 0);
+    EXPECT_EQ(Run(CloneMode::kOut), 0);
     EXPECT_EQ(FirstDifference(radio.Memory(), state.image), -1);
     EXPECT_EQ(radio.ClonesStored(), 1);
     EXPECT_EQ(state.pendingEnd, c.status);
@@ -341,7 +394,7 @@ TEST_F(CloneTransferTest, CloneInByteStreams) {
     ports.script = {};
     ports.script.answer = c.answer;
     ports.script.echo = c.echo;
-    EXPECT_EQ(Run(kCloneIn), c.result) << c.name;
+    EXPECT_EQ(Run(CloneMode::kIn), c.result) << c.name;
     MemoryImage expected = before;
     for (int k = 1; k <= c.blocksTaken; ++k) {
       const Block& b = expected.Blocks()[static_cast<size_t>(k - 1)];
@@ -353,8 +406,8 @@ TEST_F(CloneTransferTest, CloneInByteStreams) {
 
 TEST_F(CloneTransferTest, WithoutSerialPortsEveryTransferFails) {
   state.platform.serial = nullptr;
-  EXPECT_EQ(Run(kCloneIn), 77);
-  EXPECT_EQ(Run(kCloneOut), 77);
+  EXPECT_EQ(Run(CloneMode::kIn), 77);
+  EXPECT_EQ(Run(CloneMode::kOut), 77);
   EXPECT_EQ(FirstDifference(state.image, before), -1);
 }
 

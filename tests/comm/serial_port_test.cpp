@@ -61,7 +61,7 @@ TEST(SerialPortTest, OpensRawAndExclusiveAndRestoresTheLineOnClose) {
   ASSERT_NE(cooked.c_lflag & ECHO, 0u) << "a fresh terminal echoes";
 
   {
-    SerialOpen open = OpenSerialDevice(pty.path(), 4800);
+    LineOpen open = OpenSerialDevice(pty.path(), 4800);
     ASSERT_TRUE(open.line) << open.reason;
     termios now{};
     ASSERT_EQ(tcgetattr(watcher, &now), 0);
@@ -75,21 +75,17 @@ TEST(SerialPortTest, OpensRawAndExclusiveAndRestoresTheLineOnClose) {
     // Raw bytes both ways, including the ones a cooked line would act on.
     const std::string bytes = "\xFE\xFE\x03\x11\x13\r\n\x7F\xFD";
     std::string got;
-    const SerialIo empty = open.line->Read(got, 100);
-    EXPECT_EQ(empty.count, 0u) << "nothing waiting: no wait";
-    EXPECT_EQ(empty.error, 0) << "nothing waiting is not an error";
-    EXPECT_EQ(open.line->Write(bytes.data(), bytes.size()).count, bytes.size());
+    const LineResult empty = open.line->Receive(got, 0, 100, 1000, -1);
+    EXPECT_EQ(empty.status, LineStatus::kOk) << "nothing waiting: no wait, no error";
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(open.line->Send(bytes, 1000).status, LineStatus::kOk);
     EXPECT_EQ(ReadMaster(pty.master()), bytes);
     ASSERT_EQ(write(pty.master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    LineEvents events;
-    EXPECT_EQ(open.line->Wait(-1, false, 1000, events).error, 0);
-    EXPECT_TRUE(events.readable);
-    const SerialIo io = open.line->Read(got, 100);
-    EXPECT_EQ(io.error, 0);
+    EXPECT_EQ(open.line->Receive(got, bytes.size(), 100, 1000, -1).status, LineStatus::kOk);
     EXPECT_EQ(got, bytes);
 
     // A second open, from this or any program, is refused while the line is in use.
-    SerialOpen second = OpenSerialDevice(pty.path(), 4800);
+    LineOpen second = OpenSerialDevice(pty.path(), 4800);
     EXPECT_FALSE(second.line);
     EXPECT_EQ(second.error, 68);
     EXPECT_EQ(second.reason, pty.path() + ": in use by another program");
@@ -100,21 +96,20 @@ TEST(SerialPortTest, OpensRawAndExclusiveAndRestoresTheLineOnClose) {
   EXPECT_EQ(after.c_iflag, cooked.c_iflag);
   EXPECT_EQ(after.c_cflag, cooked.c_cflag);
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&cooked));
-  SerialOpen again = OpenSerialDevice(pty.path(), 4800);
+  LineOpen again = OpenSerialDevice(pty.path(), 4800);
   EXPECT_TRUE(again.line) << "free again once closed: " << again.reason;
   close(watcher);
 }
 
 TEST(SerialPortTest, ADeviceThatGoesAwayIsAnError) {
   Pty pty;
-  SerialOpen open = OpenSerialDevice(pty.path(), 4800);
+  LineOpen open = OpenSerialDevice(pty.path(), 4800);
   ASSERT_TRUE(open.line) << open.reason;
   pty.Close();
-  LineEvents events;
-  open.line->Wait(-1, false, 1000, events);
-  EXPECT_TRUE(events.hangup);
   std::string got;
-  EXPECT_NE(open.line->Read(got, 100).error, 0);
+  const LineResult gone = open.line->Receive(got, 10, 100, 1000, -1);
+  EXPECT_EQ(gone.status, LineStatus::kClosed);
+  EXPECT_NE(gone.error, 0);
 }
 
 TEST(SerialPortTest, DevicesThatCannotBeOpened) {
@@ -129,7 +124,7 @@ TEST(SerialPortTest, DevicesThatCannotBeOpened) {
       {"/dev/sw7240-no-such-port", 4800, 68}, {file, 4800, 68},  // not a terminal
   };
   for (const Case& c : cases) {
-    SerialOpen open = OpenSerialDevice(c.path, c.speed);
+    LineOpen open = OpenSerialDevice(c.path, c.speed);
     EXPECT_FALSE(open.line) << c.path;
     EXPECT_EQ(open.error, c.error) << c.path;
     EXPECT_EQ(open.reason.rfind(c.path + ": ", 0), 0u) << open.reason;
@@ -152,11 +147,15 @@ TEST(SerialPortTest, PortNumbersNameDevices) {
   EXPECT_EQ(SerialDevicePath(0, lookup), "");
   EXPECT_EQ(SerialDevicePath(4, lookup), "");
 
-  TermiosSerialPorts ports(lookup);
-  const SerialOpen open = ports.Open(4, 4800);
+  SystemSerialPorts ports(lookup);
+  EXPECT_EQ(ports.PortName(4), "");
+  EXPECT_EQ(ports.PortName(2), "/nonexistent/sw7240-tty");
+  EXPECT_EQ(ports.Check("/nonexistent/sw7240-tty"),
+            "/nonexistent/sw7240-tty: No such file or directory");
+  const LineOpen open = ports.Open("/nonexistent/sw7240-tty", 4800, -1);
   EXPECT_FALSE(open.line);
   EXPECT_EQ(open.error, 68);
-  EXPECT_EQ(ports.Open(2, 4800).reason.rfind("/nonexistent/sw7240-tty: ", 0), 0u);
+  EXPECT_EQ(open.reason.rfind("/nonexistent/sw7240-tty: ", 0), 0u);
 }
 
 }  // namespace

@@ -1,28 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A clone line in the test's own process and time: whatever the program writes reaches the
-// far end (the simulated radio, or a scripted answer) at once and its reply waits on the
-// line; a wait with nothing waiting lets the (fake) clock run on by the whole wait.
+// A clone line in the test's own process and time: whatever the program sends reaches the far
+// end (the simulated radio, or a scripted answer) at once, and what comes back arrives a byte
+// at a time at 4800 baud on the (fake) clock; a wait lets the clock run on to the byte that
+// completes it, or by the whole wait when nothing is coming.
 #pragma once
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "sim/radio_simulator.h"
-#include "support/fakes.h"
 
 namespace sw7240::test {
 
 struct LineScript {
-  size_t writeLimit = SIZE_MAX;        // bytes the port takes per write
-  bool refuseEveryOtherWrite = false;  // every second write finds the port full
-  int failWriteNumber = 0;             // this write (from 1) fails with a device error
-  std::string injected;                // bytes waiting on the line before anything was sent
-  // Instead of the radio: the line echoes (when `echo`) and, after the first write, carries
+  size_t readLimit = SIZE_MAX;  // bytes the line hands over per receive, however many wait
+  int failSendNumber = 0;       // this send (from 1) fails with a device error
+  std::string injected;         // bytes waiting on the line before anything was sent
+  // Instead of the radio: the line echoes (when `echo`) and, after the first send, carries
   // these bytes.
   std::optional<std::string> answer;
   bool echo = true;
@@ -30,71 +34,100 @@ struct LineScript {
   std::function<void(size_t)> afterRead;
 };
 
-class SimulatedLine final : public SerialLine {
+class SimulatedLine final : public Line {
  public:
+  static constexpr double kByteMs = 10.0 * 1000 / 4800;
+
   SimulatedLine(RadioSimulator& radio, Clock& clock, const LineScript& script, std::string& sentLog)
-      : radio_(radio), clock_(clock), script_(script), waiting_(script.injected), sent_(sentLog) {}
-
-  SerialIo Read(std::string& out, size_t max) override {
-    const size_t n = std::min(max, waiting_.size());
-    out.append(waiting_, 0, n);
-    waiting_.erase(0, n);
-    read_ += n;
-    if (script_.afterRead && n > 0) script_.afterRead(read_);
-    if (n == 0 && HungUp()) return {0, 57};
-    return {n, 0};
+      : radio_(radio), clock_(clock), script_(script), sent_(sentLog) {
+    for (const char c : script.injected) Arrive(c, 0);
   }
 
-  SerialIo Write(const char* data, size_t size) override {
-    ++writes_;
-    if (writes_ == script_.failWriteNumber) return {0, 57};
-    if (script_.refuseEveryOtherWrite && writes_ % 2 == 0) return {0, 0};
-    const size_t n = std::min(size, script_.writeLimit);
-    const std::string_view bytes(data, n);
+  LineResult Send(std::string_view bytes, int) override {
+    ++sends_;
+    if (sends_ == script_.failSendNumber) return {LineStatus::kFailed, 57, "Input/output error"};
     sent_.append(bytes);
+    const double now = static_cast<double>(clock_.MonotonicMilliseconds());
+    double at = std::max(now, last_);
+    auto carry = [&](std::string_view back) {
+      for (const char c : back) Arrive(c, at += kByteMs);
+    };
     if (!script_.answer) {
-      waiting_ += radio_.Receive(bytes);
+      carry(radio_.Receive(bytes));
     } else {
-      if (script_.echo) waiting_.append(bytes);
-      if (writes_ == 1) waiting_ += *script_.answer;
-    }
-    return {n, 0};
-  }
-
-  SerialIo Wait(int, bool, int timeoutMs, LineEvents& events) override {
-    events = {};
-    if (!waiting_.empty()) {
-      events.readable = true;
-    } else if (HungUp()) {
-      events.hangup = true;
-    } else {
-      clock_.SleepMilliseconds(timeoutMs);
+      if (script_.echo) carry(bytes);
+      if (sends_ == 1) carry(*script_.answer);
     }
     return {};
   }
 
+  LineResult Receive(std::string& out, size_t want, size_t max, int timeoutMs,
+                     int wakeFd) override {
+    ++receives;
+    const size_t limit = std::min(max, script_.readLimit);
+    const int64_t start = clock_.MonotonicMilliseconds();
+    size_t got = Take(out, limit, static_cast<double>(start));
+    if (got >= want || (got > 0 && got == script_.readLimit)) return {};
+    pollfd wake{wakeFd, POLLIN, 0};
+    if (wakeFd >= 0 && poll(&wake, 1, 0) > 0) return LineResultOf(LineStatus::kWoken);
+    if (pending_.empty() && HungUp()) return {LineStatus::kClosed, 57, ""};
+    // Sleep until the byte that completes what was asked for arrives, or the time is up.
+    const size_t missing = std::min(want, limit) - got;
+    const double deadline = static_cast<double>(start + timeoutMs);
+    double until = deadline;
+    if (missing <= pending_.size()) until = std::min(deadline, times_[missing - 1]);
+    clock_.SleepMilliseconds(static_cast<int64_t>(std::ceil(until)) - start);
+    got += Take(out, limit - got, until);
+    if (got >= want || (got > 0 && got == script_.readLimit)) return {};
+    if (pending_.empty() && HungUp()) return {LineStatus::kClosed, 57, ""};
+    return LineResultOf(LineStatus::kTimedOut);
+  }
+
+  int receives = 0;
+
  private:
   bool HungUp() const { return !script_.answer && radio_.HungUp(); }
+  void Arrive(char c, double at) {
+    pending_.push_back(c);
+    times_.push_back(at);
+    last_ = at;
+  }
+  // Hands over the bytes that have arrived by `now`, at most `max`.
+  size_t Take(std::string& out, size_t max, double now) {
+    size_t n = 0;
+    while (n < max && n < pending_.size() && times_[n] <= now) ++n;
+    out.append(pending_, 0, n);
+    pending_.erase(0, n);
+    times_.erase(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(n));
+    read_ += n;
+    if (script_.afterRead && n > 0) script_.afterRead(read_);
+    return n;
+  }
 
   RadioSimulator& radio_;
   Clock& clock_;
   LineScript script_;
-  std::string waiting_;
+  std::string pending_;        // bytes on their way, each with the time it arrives
+  std::vector<double> times_;  // milliseconds on the clock
+  double last_ = 0;
   std::string& sent_;
   size_t read_ = 0;
-  int writes_ = 0;
+  int sends_ = 0;
 };
 
-// Ports that hand out simulated lines and remember what was asked and sent.
+// Ports that hand out simulated lines and remember what was asked and sent. COMn is named
+// "/dev/simN".
 class SimulatedPorts final : public SerialPorts {
  public:
-  SimulatedPorts(RadioSimulator& radio, FakeClock& clock) : radio_(radio), clock_(clock) {}
-  SerialOpen Open(int port, int speed) override {
-    openedPort = port;
+  SimulatedPorts(RadioSimulator& radio, Clock& clock) : radio_(radio), clock_(clock) {}
+  std::string PortName(int port) const override { return "/dev/sim" + std::to_string(port); }
+  LineOpen Open(const std::string& name, int speed, int) override {
+    opened = name;
     openedSpeed = speed;
-    SerialOpen result;
+    LineOpen result;
     if (openError != 0) {
       result.error = openError;
+      result.reason = name + ": no such device";
       return result;
     }
     result.line = std::make_unique<SimulatedLine>(radio_, clock_, script, sent);
@@ -103,13 +136,13 @@ class SimulatedPorts final : public SerialPorts {
 
   LineScript script;
   int openError = 0;
-  int openedPort = 0;
+  std::string opened;
   int openedSpeed = 0;
-  std::string sent;  // every byte the program wrote
+  std::string sent;  // every byte the program sent
 
  private:
   RadioSimulator& radio_;
-  FakeClock& clock_;
+  Clock& clock_;
 };
 
 }  // namespace sw7240::test

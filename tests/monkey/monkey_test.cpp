@@ -423,11 +423,10 @@ class MonkeyRun {
       return load(s, name);
     };
     const auto transfer = actions.cloneTransfer;
-    actions.cloneTransfer = [&](ProgramState& s, int mode, const std::string& code,
-                                const std::string& version, int port, int speed) {
+    actions.cloneTransfer = [&](ProgramState& s, CloneMode mode) {
       replaced = true;
-      ++visited_["(clone mode " + std::to_string(mode) + ")"];
-      const int result = transfer(s, mode, code, version, port, speed);
+      ++visited_[mode == CloneMode::kIn ? "(clone in)" : "(clone out)"];
+      const int result = transfer(s, mode);
       if (result == 0) ++visited_["(clone done)"];
       return result;
     };
