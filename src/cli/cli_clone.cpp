@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_clone.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -15,6 +13,7 @@
 #include "files/history.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/file_facts.h"
 #include "platform/line_trace.h"
 #include "platform/serial_port.h"
 #include "platform/state_folder.h"
@@ -109,9 +108,9 @@ std::vector<std::string> FleetFileNames(const std::vector<std::string>& devices,
 
 bool IsDirectory(const CliSession& session, const std::string& path) {
   ResolvedPath resolved;
-  struct stat st {};
-  return session.platform.files->Resolve(path, resolved) == 0 && resolved.exists &&
-         stat(resolved.posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (session.platform.files->Resolve(path, resolved) != 0 || !resolved.exists) return false;
+  const std::optional<FileFacts> facts = FileFactsOf(resolved.posix);
+  return facts && facts->directory;
 }
 
 // Every port can be opened and the trace written: told before any radio is touched.

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_clone_report.h"
 
-#include <sys/stat.h>
-
 #include "base/text.h"
 #include "cli/cli_history.h"
 #include "cli/cli_json.h"
 #include "platform/dos_files.h"
+#include "platform/file_facts.h"
 #include "radio/identity.h"
 #include "sheets/csv.h"
 
@@ -45,8 +44,8 @@ bool ReportCanBeWritten(CliSession& session, const CliOptions& options) {
     ReportError(session, ShownName(path) + ": " + ErrorMessage(session, error));
     return false;
   }
-  struct stat st {};
-  if (resolved.exists && stat(resolved.posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (const std::optional<FileFacts> facts = FileFactsOf(resolved.posix);
+      resolved.exists && facts && facts->directory) {
     ReportError(session, ShownName(path) + ": is a directory");
     return false;
   }

@@ -28,9 +28,8 @@ ANGLED = re.compile(r"^<([^>]+)>")
 SYSTEM_INTERFACE = re.compile(
     r"^(unistd|fcntl|poll|dirent|termios|grp|pwd|netdb|spawn|dlfcn|langinfo|signal)\.h$"
     r"|^(sys|arpa|netinet|net|linux)/")
-# Files outside platform/ that still call the system themselves (the clone command line's
-# transfers, on their way to the clone engine's line).
-SYSTEM_INTERFACE_ALSO_IN = ("cli/cli_clone",)
+# Files outside platform/ that still call the system themselves: none.
+SYSTEM_INTERFACE_ALSO_IN = ()
 
 
 def layer_order(readme):
