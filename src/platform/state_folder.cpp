@@ -181,9 +181,9 @@ class FolderLock {
   void SetNext(int64_t next) const {
     if (!held_) return;
     const std::string text = std::to_string(next) + "\n";
-    if (pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
-      (void)ftruncate(fd_, static_cast<off_t>(text.size()));
-    }
+    if (pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+    // Left longer, it still reads the same: the digits end at the line end.
+    if (ftruncate(fd_, static_cast<off_t>(text.size())) != 0) return;
   }
 
  private:
