@@ -10,6 +10,8 @@ BUILD_PACKAGES += libxlsxwriter-dev libzip-dev libexpat1-dev nlohmann-json3-dev
 TEST_PACKAGES := libgtest-dev libgmock-dev
 TEST_PACKAGES += clang dpkg-dev clang-format git
 TEST_PACKAGES += python3 python3-pexpect tmux groff-base acl attr cups-daemon
+# tmux and GNU screen hold a lone Esc back (tests/e2e/test_multiplexers.py).
+TEST_PACKAGES += screen
 TEST_PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
 TEST_PACKAGES += chromium poppler-utils
 # Printing tests: lpstat, the text filters and the compiler of the Generic Text-Only driver.

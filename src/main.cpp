@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     sw7240::RealPlatform real;  // gives the terminal back when it goes, however we leave
     sw7240::ProgramState state(real.Interfaces());
     status = sw7240::RunProgram(state, sw7240::DosCommandLine(words), farewell);
+  } catch (const sw7240::TerminalUnusable& e) {
+    farewell += std::string("sw7240: ") + e.what() + "\n";
+    status = 2;
   } catch (const std::exception& e) {
     farewell += std::string("sw7240: ") + e.what() + "\n";
   } catch (...) {

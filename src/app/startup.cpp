@@ -18,6 +18,7 @@
 #include "platform/terminal.h"
 #include "radio/channel_labels.h"
 #include "tables/table_view.h"
+#include "ui/cells.h"
 
 namespace sw7240 {
 
@@ -107,6 +108,22 @@ void ReadDefinitions(ProgramState& state) {
   state.channelLabels = BuildChannelLabels();
 }
 
+// The terminal answered after the first table was drawn, and the answer changed whether it
+// shows colour: the table again, with the frames and colours that go with the answer. Only
+// before the first key, when the screen holds that table and its highlight alone.
+void RedrawInNewColours(ProgramState& state) {
+  TestColorDisplay(state);
+  LoadTableScreens(state);
+  const int table = PathCode(state.menuPath, 0);
+  if (!TableSet::IsTableCode(table)) return;
+  state.screen.SetColor(7, 0);
+  BuildScreenLines(state, table);
+  FillScreenLines(state, table);
+  DrawTableWindow(state, table);
+  int row = 0, column = 0, width = 0;  // the last highlight again
+  InvertCells(state, row, column, width);
+}
+
 void StartUp(ProgramState& state, const std::string& commandLine) {
   VirtualScreen& screen = state.screen;
   screen.SetColor(7, 0);
@@ -148,6 +165,7 @@ void StartUp(ProgramState& state, const std::string& commandLine) {
   BuildScreenLines(state, home);
   FillScreenLines(state, home);
   DrawTableWindow(state, home);
+  state.redrawInNewColours = RedrawInNewColours;
 }
 
 int RunProgram(ProgramState& state, const std::string& commandLine, std::string& farewell) {

@@ -157,15 +157,8 @@ void KeyDecoder::Add(uint8_t byte, int64_t nowMs) {
     case State::kPaste:
       Paste(byte);
       break;
-    case State::kOsc:
-      // An operating system command: the answer to a colour query. Dropped whole; ESC \ ends
-      // it as the ESC starts a sequence whose '\' means nothing.
-      if (byte == 0x07) {
-        Reset();
-      } else if (byte == kEsc) {
-        Reset();
-        state_ = State::kEscape;
-      }
+    case State::kString:
+      String(byte);
       break;
   }
 }
@@ -177,10 +170,12 @@ void KeyDecoder::Timeout(int64_t nowMs) {
 
 std::optional<std::string> KeyDecoder::Next() {
   if (keys_.empty()) return std::nullopt;
-  std::string key = std::move(keys_.front());
+  std::string key = std::move(keys_.front().text);
   keys_.pop_front();
   return key;
 }
+
+bool KeyDecoder::NextCameWithEscape() const { return !keys_.empty() && keys_.front().withEscape; }
 
 std::optional<int64_t> KeyDecoder::Deadline() const {
   switch (state_) {
@@ -211,9 +206,8 @@ void KeyDecoder::Ground(uint8_t byte) {
     remaining_ = utf8Length_ - 1;
     codePoint_ = byte & (0x7F >> utf8Length_);
     state_ = State::kUtf8;
-  } else {
-    altHeld_ = false;  // not UTF-8: dropped
   }
+  // Anything else is not UTF-8: dropped.
 }
 
 void KeyDecoder::Escape(uint8_t byte) {
@@ -221,18 +215,48 @@ void KeyDecoder::Escape(uint8_t byte) {
     // After ESC ESC this is rxvt's Alt with a key, which comes out plain.
     params_.clear();
     state_ = byte == '[' ? State::kCsi : State::kSs3;
-  } else if (byte == ']' && !doubleEscape_) {
-    state_ = State::kOsc;
+  } else if ((byte == ']' || (byte == 'P' && answersUntilMs_ >= lastByteMs_)) && !doubleEscape_) {
+    answer_.assign(1, static_cast<char>(byte));
+    stringEscape_ = false;
+    state_ = State::kString;
   } else if (byte == kEsc) {
     if (doubleEscape_) Emit(std::string(KeyEsc));  // the first of three was alone
     doubleEscape_ = true;
   } else {
-    // ESC ESC x: Esc, then Alt+x. ESC x: Alt+x, dropped with its character.
-    if (doubleEscape_) Emit(std::string(KeyEsc));
-    doubleEscape_ = false;
-    altHeld_ = true;
-    state_ = State::kGround;
-    Ground(byte);
+    // ESC x: Esc then x (Esc then a key in a multiplexer, or Alt+x); ESC ESC x: Esc, Esc, x.
+    EscapeThen(byte);
+  }
+}
+
+void KeyDecoder::EscapeThen(uint8_t byte) {
+  const bool twice = doubleEscape_;
+  Reset();
+  Emit(std::string(KeyEsc));
+  withEscape_ = true;
+  if (twice) Emit(std::string(KeyEsc));
+  Ground(byte);
+  if (state_ != State::kUtf8) withEscape_ = false;  // else until the character is whole
+}
+
+void KeyDecoder::String(uint8_t byte) {
+  if (stringEscape_) {
+    stringEscape_ = false;
+    if (byte == '\\') {
+      PushAnswer(std::move(answer_));
+      Reset();
+    } else {
+      // Cut short by a new sequence.
+      Reset();
+      state_ = State::kEscape;
+      Escape(byte);
+    }
+  } else if (byte == kEsc) {
+    stringEscape_ = true;
+  } else if (byte == 0x07 && answer_[0] == ']') {
+    PushAnswer(std::move(answer_));
+    Reset();
+  } else if (answer_.size() <= kMaxAnswer) {
+    answer_.push_back(static_cast<char>(byte));
   }
 }
 
@@ -260,7 +284,11 @@ void KeyDecoder::Csi(uint8_t byte) {
     Reset();
     state_ = State::kPaste;
   } else if (IsFinal(byte)) {
-    if (!overflow_) {
+    if (!overflow_ && byte == 'c' && params_.starts_with('?')) {
+      // The device attributes: the last answer to the questions asked.
+      PushAnswer("[" + params_ + "c");
+      answersUntilMs_ = -1;
+    } else if (!overflow_) {
       if (auto key = MapCsi(params_, byte)) Emit(*key);
     }
     Reset();
@@ -327,18 +355,35 @@ void KeyDecoder::Settle() {
     const bool twice = doubleEscape_;
     Reset();
     Emit(std::string(KeyEsc));
+    withEscape_ = true;
     if (twice) Emit(std::string(KeyEsc));
+    withEscape_ = false;
+  } else if ((state_ == State::kCsi || state_ == State::kSs3) && params_.empty() && !overflow_) {
+    // Nothing came after ESC [ or ESC O: typed, not sent by a key.
+    EscapeThen(state_ == State::kCsi ? '[' : 'O');
+  } else if (state_ == State::kString && answer_.size() == 1 && !stringEscape_) {
+    EscapeThen(static_cast<uint8_t>(answer_[0]));
   } else {
     Reset();
   }
 }
 
-void KeyDecoder::Emit(std::string key) {
-  if (altHeld_) {
-    altHeld_ = false;
-    return;
-  }
-  keys_.push_back(std::move(key));
+void KeyDecoder::Emit(std::string key) { keys_.push_back({std::move(key), withEscape_}); }
+
+std::optional<std::string> KeyDecoder::NextAnswer() {
+  if (answers_.empty()) return std::nullopt;
+  std::string answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+void KeyDecoder::ExpectAnswers(int64_t untilMs) { answersUntilMs_ = untilMs; }
+
+void KeyDecoder::PushAnswer(std::string answer) {
+  if (answer.size() > kMaxAnswer) return;
+  // Answers nobody takes do not pile up.
+  if (answers_.size() >= kMaxAnswers) answers_.pop_front();
+  answers_.push_back(std::move(answer));
 }
 
 void KeyDecoder::Reset() {
@@ -346,9 +391,11 @@ void KeyDecoder::Reset() {
   params_.clear();
   overflow_ = false;
   doubleEscape_ = false;
-  altHeld_ = false;
+  stringEscape_ = false;
+  withEscape_ = false;
   remaining_ = 0;
   pasted_.clear();
+  answer_.clear();
 }
 
 }  // namespace sw7240

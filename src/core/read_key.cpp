@@ -17,13 +17,20 @@ std::string ReadKey(ProgramState& state) {
   }
   for (;;) {
     std::optional<std::string> key = terminal.ReadKey(-1);
+    if (!key && !state.keyRead && state.redrawInNewColours &&
+        terminal.SupportsColor() != state.colorDisplay) {
+      state.redrawInNewColours(state);
+      terminal.Present(state.screen);
+    }
     if (!key || key->empty()) continue;
     if (*key == KeyCtrlC) throw EndProgram{0};
+    state.keyRead = true;
     return *key;
   }
 }
 
 void TestColorDisplay(ProgramState& state) {
+  state.terminal().TakeAnswers();
   state.screen.SetMaxBackground(state.terminal().SupportsColor() ? 15 : 7);
   state.lastError = state.screen.SetColor(0, 15);
   state.colorDisplay = state.lastError == 0;

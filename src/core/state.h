@@ -53,6 +53,10 @@ struct ProgramState {
   std::optional<int> pendingEnd;
   // The block the last Clone Out sent last, counted from 1 (0: it sent none).
   int cloneOutBlock = 0;
+  // Whether the user has pressed a key yet; until then a late answer of the terminal that
+  // changes its colours has the screen drawn again in them (set up by start-up).
+  bool keyRead = false;
+  void (*redrawInNewColours)(ProgramState&) = nullptr;
 
   Terminal& terminal() const { return *platform.terminal; }
   Clock& clock() const { return *platform.clock; }

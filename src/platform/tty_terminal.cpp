@@ -18,6 +18,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "base/cp437.h"
 
@@ -27,19 +28,20 @@ namespace {
 
 constexpr int kHangUpStatus = 128 + SIGHUP;
 
-// DECSCUSR styles: blinking block and blinking underline, as the PC cursor blinks.
-constexpr int kBlockCursor = 1;
+// DECSCUSR style of the inserting cursor: a blinking underline, as the PC's.
 constexpr int kUnderlineCursor = 3;
 
-// How long a terminal may take to answer questions (its colours). The device-attributes
-// request sent after them, which every terminal answers, ends the wait once the answers are in.
-constexpr int kQuestionMs = 150;
+// How long the answer to the cursor-style question may take, at most: until then ESC P may
+// start it, after that ESC P is Esc then P. The device attributes, asked last, end it sooner.
+constexpr int64_t kAnswerWindowMs = 1000;
 
 // Unchanged cells between two changed ones that are sent again rather than moved past.
 constexpr int kRewriteAtMost = 4;
 
 constexpr std::string_view kPasteOn = "\x1B[?2004h";
 constexpr std::string_view kPasteOff = "\x1B[?2004l";
+// After the colour it answered: alacritty answers black for a cursor in the cells' colours,
+// which only the reset gives back; st and urxvt ignore the reset.
 constexpr std::string_view kCursorColorReset = "\x1B]112\x07";
 
 // A terminfo string, or "" when the terminal has none; without the padding marks ("$<5>")
@@ -80,12 +82,34 @@ bool KnownToStyleTheCursor(std::string_view term) {
          !Environment("KITTY_WINDOW_ID").empty();
 }
 
+// Emulators whose cursor style 0 is the one their user set up (the others: a blinking block).
+bool StyleZeroIsTheUsersOwn(std::string_view term) {
+  return term.starts_with("alacritty") || term.starts_with("foot") || term.starts_with("tmux") ||
+         !Environment("TMUX").empty() || !Environment("VTE_VERSION").empty() ||
+         !Environment("KITTY_WINDOW_ID").empty() || term == "xterm-kitty";
+}
+
+// A colour as a terminal answers it ("rgb:ffff/ffff/dddd", "#1d1f21"): printable and short, so
+// that sending it back cannot do anything else.
+std::optional<std::string> PlainColour(std::string_view answer, std::string_view prefix) {
+  if (!answer.starts_with(prefix)) return std::nullopt;
+  const std::string_view colour = answer.substr(prefix.size());
+  const bool plain = !colour.empty() && colour.size() <= 64 &&
+                     std::all_of(colour.begin(), colour.end(), [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                              (c >= 'A' && c <= 'Z') || c == '/' || c == ':' || c == '#' ||
+                              c == '.' || c == ',';
+                     });
+  if (!plain) return std::nullopt;
+  return std::string(colour);
+}
+
 }  // namespace
 
 struct TtyTerminal::Capabilities {
-  std::string cup, clear, civis, cnorm, cvvis, smcup, rmcup, smkx, rmkx, rmam, smam;
+  std::string cup, clear, civis, cnorm, smcup, rmcup, smkx, rmkx, rmam, smam;
   std::string setCursorStyle;    // with the style as parameter
-  std::string resetCursorStyle;  // back to the terminal's own
+  std::string resetCursorStyle;  // back to the terminal's own: style 0, or terminfo's Se
   bool styledCursor = false;     // takes the cursor colour and style requests
   bool autoMargins = false;      // writing the last column may scroll...
   bool lateWrap = false;         // ...unless the wrap waits for the next character
@@ -108,24 +132,28 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   signals_.emplace();
   undo_.Push([this] { signals_.reset(); });
 
+  const std::string type(Environment("TERM"));
+  constexpr const char* kWhatToSet =
+      "run sw7240 in a terminal emulator, or set TERM to its type, for example "
+      "TERM=xterm-256color";
+  if (type.empty()) throw TerminalUnusable(std::string("TERM is not set: ") + kWhatToSet);
   int found = 0;
   if (setupterm(nullptr, outFd_, &found) != 0) {
-    const std::string_view type = Environment("TERM");
-    throw std::runtime_error("cannot use the terminal type \"" + std::string(type) +
-                             "\" (set TERM to the terminal's name, for example xterm-256color)");
+    throw TerminalUnusable("the terminal type \"" + type +
+                           "\" is not known here (no terminfo entry): " + kWhatToSet);
   }
   TERMINAL* description = cur_term;
   undo_.Push([description] { del_curterm(description); });
   Capabilities& caps = *caps_;
   caps.cup = Capability("cup");
   if (caps.cup.empty()) {
-    throw std::runtime_error("the terminal cannot place the cursor (TERM is \"" +
-                             std::string(Environment("TERM")) + "\")");
+    throw TerminalUnusable(
+        "the terminal type \"" + type +
+        "\" cannot place the cursor, and a full screen needs that: " + kWhatToSet);
   }
   caps.clear = Capability("clear");
   caps.civis = Capability("civis");
   caps.cnorm = Capability("cnorm");
-  caps.cvvis = Capability("cvvis");
   caps.smcup = Capability("smcup");
   caps.rmcup = Capability("rmcup");
   caps.smkx = Capability("smkx");
@@ -139,39 +167,19 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   caps.styledCursor = KnownToStyleTheCursor(term);
   caps.setCursorStyle = Capability("Ss");
   caps.resetCursorStyle = Capability("Se");
-  if (caps.setCursorStyle.empty() && caps.styledCursor) {
-    caps.setCursorStyle = "\x1B[%p1%d q";
-    caps.resetCursorStyle = "\x1B[0 q";
-  }
+  if (caps.styledCursor && caps.setCursorStyle.empty()) caps.setCursorStyle = "\x1B[%p1%d q";
+  if (caps.styledCursor && StyleZeroIsTheUsersOwn(term)) caps.resetCursorStyle = "\x1B[0 q";
 
   SetRawMode();
 
-  ColorFacts facts;
-  facts.terminfoColors = tigetnum(const_cast<char*>("colors"));
-  facts.terminfoDirect = Flag("RGB") || Flag("Tc");
-  facts.colorTerm = Environment("COLORTERM");
-  facts.preference = Environment("SW7240_COLORS");
+  facts_.terminfoColors = tigetnum(const_cast<char*>("colors"));
+  facts_.terminfoDirect = Flag("RGB") || Flag("Tc");
+  facts_.colorTerm = Environment("COLORTERM");
+  facts_.preference = Environment("SW7240_COLORS");
+  colorMode_ = ChooseColorMode(facts_);
   // Colours are asked for only where they can be used at all; the Linux console would print
-  // the question. The background colour is asked for to be given back at the end: black
-  // meanwhile, the borders some emulators draw around the cells included.
-  const bool askColors = utf8_ && WorthAskingForColors(facts) && !term.starts_with("linux");
-  std::string questions;
-  if (askColors) questions += "\x1B]4;15;?\x07\x1B]4;255;?\x07";
-  if (caps.styledCursor) questions += "\x1B]11;?\x07";
-  if (!questions.empty()) {
-    const std::string answer = AskTerminal(questions);
-    facts.answers16 = askColors && answer.find("\x1B]4;15;") != std::string::npos;
-    facts.answers256 = askColors && answer.find("\x1B]4;255;") != std::string::npos;
-    if (const size_t at = answer.find("\x1B]11;"); at != std::string::npos) {
-      const size_t from = at + 5;
-      const size_t end = answer.find_first_of("\x07\x1B", from);
-      const std::string colour = answer.substr(from, end == std::string::npos ? 0 : end - from);
-      const bool plain =
-          std::all_of(colour.begin(), colour.end(), [](char c) { return c >= ' ' && c <= '~'; });
-      if (plain && colour.size() <= 64) background_ = colour;
-    }
-  }
-  colorMode_ = ChooseColorMode(facts);
+  // the question.
+  Ask(utf8_ && WorthAskingForColors(facts_) && !term.starts_with("linux"));
 
   Send(EnterModes());
   undo_.Push([this] {
@@ -190,42 +198,88 @@ std::string TtyTerminal::EnterModes() const {
   return modes;
 }
 
+std::string TtyTerminal::CursorStyleBack() const {
+  if (!cursorStyle0_.empty()) return "\x1B[" + cursorStyle0_ + " q";
+  return caps_->resetCursorStyle;
+}
+
 std::string TtyTerminal::LeaveModes() const {
   // CAN first: it cuts short an escape sequence the program may have been half-way through.
   std::string modes = "\x18";
   modes += "\x1B[m";
-  if (cursorColor_ >= 0) modes += kCursorColorReset;
-  if (cursorShape_ >= 0) modes += caps_->resetCursorStyle;
+  if (cursorColor_ >= 0) {
+    modes += "\x1B]12;" + cursorColor0_ + "\x07";
+    modes += kCursorColorReset;
+  }
+  // The style after the visibility: xterm's cnorm also stops the cursor blinking.
   modes += caps_->cnorm;
+  if (cursorShape_ >= 0) modes += CursorStyleBack();
   if (caps_->autoMargins && !caps_->lateWrap) modes += caps_->smam;
   modes += std::string(kPasteOff) + caps_->rmkx + caps_->rmcup;
   if (!background_.empty()) modes += "\x1B]11;" + background_ + "\x07";
   return modes;
 }
 
-std::string TtyTerminal::AskTerminal(const std::string& questions) {
-  Send(questions + "\x1B[c");
-  std::string answer;
-  const int64_t deadline = clock_.MonotonicMilliseconds() + kQuestionMs;
-  for (;;) {
-    const int64_t left = deadline - clock_.MonotonicMilliseconds();
-    if (left <= 0) break;
-    pollfd ready{inFd_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left)) <= 0) break;
-    char bytes[256];
-    const ssize_t n = read(inFd_, bytes, sizeof bytes);
-    if (n <= 0) break;
-    answer.append(bytes, static_cast<size_t>(n));
-    // The device attributes (ESC [ ? ... c) come after the other answers.
-    const size_t attributes = answer.find("\x1B[?");
-    if (attributes != std::string::npos && answer.find('c', attributes) != std::string::npos) {
-      break;
-    }
+void TtyTerminal::Ask(bool colors) {
+  std::string questions;
+  if (colors) questions += "\x1B]4;15;?\x07\x1B]4;255;?\x07";
+  if (caps_->styledCursor) {
+    // The background, to make it black meanwhile (the borders some emulators draw around the
+    // cells included) and give it back; the cursor's colour and style, to give them back.
+    questions += "\x1B]11;?\x07\x1B]12;?\x07\x1BP$q q\x1B\\";
+    decoder_.ExpectAnswers(clock_.MonotonicMilliseconds() + kAnswerWindowMs);
   }
-  // Whatever else came is keys typed meanwhile; the decoder drops the answers themselves.
+  // The device attributes, which every terminal answers, after the rest.
+  if (!questions.empty()) Send(questions + "\x1B[c");
+}
+
+void TtyTerminal::TakeAnswers() {
+  for (;;) {
+    pollfd ready{inFd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) return;
+    uint8_t bytes[256];
+    const ssize_t count = read(inFd_, bytes, sizeof bytes);
+    if (count <= 0) return;  // the next wait sees what it was
+    Take(bytes, static_cast<size_t>(count));
+  }
+}
+
+void TtyTerminal::Take(const uint8_t* bytes, size_t count) {
   const int64_t now = clock_.MonotonicMilliseconds();
-  for (char c : answer) decoder_.Add(static_cast<uint8_t>(c), now);
-  return answer;
+  for (size_t i = 0; i < count; ++i) decoder_.Add(bytes[i], now);
+  while (std::optional<std::string> answer = decoder_.NextAnswer()) OnAnswer(*answer);
+}
+
+void TtyTerminal::OnAnswer(const std::string& answer) {
+  if (answer.starts_with("]4;15;")) {
+    facts_.answers16 = true;
+    ChooseColors();
+  } else if (answer.starts_with("]4;255;")) {
+    facts_.answers256 = true;
+    ChooseColors();
+  } else if (const std::optional<std::string> background = PlainColour(answer, "]11;")) {
+    if (!background_.empty()) return;  // what it was before our black
+    background_ = *background;
+    if (!suspended_) Send("\x1B]11;#000000\x07");
+    ArmRescue();
+  } else if (const std::optional<std::string> cursor = PlainColour(answer, "]12;")) {
+    if (cursorColor0_.empty()) cursorColor0_ = *cursor;
+  } else if (answer.size() == 7 && answer.starts_with("P1$r") && answer.ends_with(" q") &&
+             answer[4] >= '0' && answer[4] <= '6') {
+    if (cursorStyle0_.empty()) cursorStyle0_ = answer.substr(4, 1);
+    if (cursorShape_ >= 0) ArmRescue();
+  }
+}
+
+void TtyTerminal::ChooseColors() {
+  const ColorMode mode = ChooseColorMode(facts_);
+  if (mode == colorMode_) return;
+  const bool before = SupportsColor();
+  colorMode_ = mode;
+  if (SupportsColor() != before) colorsChanged_ = true;
+  fullRedraw_ = true;
+  penStyle_.reset();
+  if (presented_) Draw();
 }
 
 void TtyTerminal::SetRawMode() {
@@ -348,7 +402,7 @@ void TtyTerminal::Draw() {
   const Cell blank{};
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
-      const Cell& cell = latest_.CellAt(r + 1, c + 1);
+      const Cell cell = Shown(r, c);
       if (!fullRedraw_ && cell == shown_[r][c]) continue;
       if (cleared && cell == blank) {
         shown_[r][c] = cell;
@@ -367,18 +421,34 @@ void TtyTerminal::Draw() {
   Flush();
 }
 
+// Where an entry overwrites, its cursor is the cell under it in reverse: the emulators that
+// draw a block cursor over the text show the character under it in a fixed colour of their own,
+// unreadable on a cursor of the text's colour.
+Cell TtyTerminal::Shown(int row, int column) const {
+  Cell cell = latest_.CellAt(row + 1, column + 1);
+  if (latest_.CursorVisible() && latest_.CursorFirstScanLine() <= 2 &&
+      latest_.CursorRow() == row + 1 && latest_.CursorColumn() == column + 1) {
+    std::swap(cell.fg, cell.bg);
+    cell.fg &= 15;
+    cell.bg &= 15;
+  }
+  return cell;
+}
+
 void TtyTerminal::PlaceCursor() {
   const Capabilities& caps = *caps_;
-  const bool visible = latest_.CursorVisible();
-  const bool block = latest_.CursorFirstScanLine() <= 2;
+  const bool visible = latest_.CursorVisible() && latest_.CursorFirstScanLine() > 2;
   int visibility = 0;
   if (visible) {
     const int row = latest_.CursorRow() - 1;
     const int column = latest_.CursorColumn() - 1;
-    // The cursor takes the colour of the text under it, as the PC's does.
+    if (cursorVisibility_ != 1) out_ += caps.cnorm;
+    visibility = 1;
+    // The cursor takes the colour of the text under it, as the PC's does; only where the
+    // terminal said which colour to give back.
     const int color =
         row < kScreenRows && column < kScreenColumns ? shown_[row][column].fg & 15 : 7;
-    if (caps.styledCursor && SupportsColor() && color != cursorColor_) {
+    if (caps.styledCursor && SupportsColor() && !cursorColor0_.empty() && color != cursorColor_) {
       const Rgb rgb = kVgaPalette[static_cast<size_t>(color)];
       char request[32];
       std::snprintf(request, sizeof request, "\x1B]12;#%02x%02x%02x\x07", rgb.r, rgb.g, rgb.b);
@@ -387,23 +457,16 @@ void TtyTerminal::PlaceCursor() {
       cursorColor_ = color;
       if (first) ArmRescue();  // a crash now also has to give the cursor its colour back
     }
-    const int shape = block ? kBlockCursor : kUnderlineCursor;
-    if (!caps.setCursorStyle.empty() && shape != cursorShape_) {
+    // An underline, where the style can be given back; after cnorm, which may set the blink.
+    if (!caps.setCursorStyle.empty() && !CursorStyleBack().empty() &&
+        cursorShape_ != kUnderlineCursor) {
       const bool first = cursorShape_ < 0;
-      out_ += tiparm(caps.setCursorStyle.c_str(), shape);
-      cursorShape_ = shape;
+      out_ += tiparm(caps.setCursorStyle.c_str(), kUnderlineCursor);
+      cursorShape_ = kUnderlineCursor;
       if (first) ArmRescue();
     }
-    // Without a cursor-style request the block cursor is asked for as "very visible".
-    visibility = block && caps.setCursorStyle.empty() && !caps.cvvis.empty() ? 2 : 1;
-    if (visibility != cursorVisibility_) out_ += visibility == 2 ? caps.cvvis : caps.cnorm;
     MoveTo(row, column);
   } else {
-    if (cursorColor_ >= 0) {
-      out_ += kCursorColorReset;
-      cursorColor_ = -1;
-      ArmRescue();
-    }
     if (!caps.civis.empty()) {
       if (cursorVisibility_ != 0) out_ += caps.civis;
     } else {
@@ -440,10 +503,6 @@ void TtyTerminal::DrawNotice() {
       PutCell(penRow_, penColumn_, Cell{static_cast<uint8_t>(notice[i][static_cast<size_t>(k)])});
     }
   }
-  if (cursorColor_ >= 0) {
-    out_ += kCursorColorReset;
-    cursorColor_ = -1;
-  }
   if (!caps_->civis.empty() && cursorVisibility_ != 0) out_ += caps_->civis;
   cursorVisibility_ = 0;
   Flush();
@@ -479,11 +538,14 @@ std::optional<std::string> TtyTerminal::ReadKey(int timeoutMs) {
       wait = wait < 0 ? settle : std::min(wait, settle);
     }
     idle = !Wait(static_cast<int>(std::min<int64_t>(wait, INT_MAX)));
+    if (std::exchange(colorsChanged_, false)) return std::nullopt;
   }
 }
 
 std::vector<std::string> TtyTerminal::TakeTypedAhead() {
   std::vector<std::string> keys;
+  // The key after an Esc already read came with it: typed after the Esc, not ahead.
+  if (decoder_.NextCameWithEscape()) return keys;
   for (;;) {
     const int64_t now = clock_.MonotonicMilliseconds();
     decoder_.Timeout(now);
@@ -508,8 +570,7 @@ bool TtyTerminal::Wait(int timeoutMs) {
     uint8_t bytes[256];
     const ssize_t count = read(inFd_, bytes, sizeof bytes);
     if (count > 0) {
-      const int64_t now = clock_.MonotonicMilliseconds();
-      for (ssize_t i = 0; i < count; ++i) decoder_.Add(bytes[i], now);
+      Take(bytes, static_cast<size_t>(count));
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
       throw EndProgram{kHangUpStatus};  // end of input, or the terminal hung up
     }

@@ -6,22 +6,28 @@
 // the rest arrive as keys; the alternate screen; keypad-transmit mode, so that every key
 // sends the codes terminfo names; bracketed paste; the signal handlers) and registers how each
 // change is undone; the destructor undoes them in reverse, and the crash handlers can give
-// the terminal back too (signals.h). Colours are sent as the VGA palette the screens were made
-// for, as exactly as the terminal shows colours (terminal_colors.h); a terminal whose terminfo
-// claims fewer than 16 colours is asked whether it has more. On the emulators that take it the
-// default background is black while the program runs (their borders around the cells too).
-// Present() sends the cells that changed since the last call, translated from code page 437 to
-// Unicode, in one write; the whole window beyond 80 x 25 is kept black. Keys are read from the
-// terminal descriptor, so that the decoder is the one path keys take. Every wait sleeps in poll(2)
-// on the terminal and the signal pipe: a resize redraws the whole screen (or a notice when the
-// window is smaller than 80 x 25); SIGTERM, SIGHUP, SIGINT and a terminal that hangs up or reaches
-// end of input end the program with EndProgram, status 128 + the signal number (SIGHUP's for a
-// hang-up).
+// the terminal back too (signals.h). Colours are sent as the palette the screens were made
+// for, as exactly as the terminal shows colours (terminal_colors.h). Present() sends the cells
+// that changed since the last call, translated from code page 437 to Unicode, in one write; the
+// whole window beyond 80 x 25 is kept black. Keys are read from the terminal descriptor, so
+// that the decoder is the one path keys take. Every wait sleeps in poll(2) on the terminal and
+// the signal pipe: a resize redraws the whole screen (or a notice when the window is smaller
+// than 80 x 25); SIGTERM, SIGHUP, SIGINT and a terminal that hangs up or reaches end of input
+// end the program with EndProgram, status 128 + the signal number (SIGHUP's for a hang-up).
 //
-// The cursor: shown where an editor shows it, drawn in the colour of the text under it (some
-// emulators draw it in a fixed colour that vanishes on the grey fields), as a block or an
-// underline where the terminal can be told; on a terminal that cannot hide it, parked on a
-// blank cell outside the program's frames.
+// Questions: the constructor asks the terminal what it cannot know otherwise (whether it has
+// more colours than terminfo claims, its background and cursor colours, its cursor style) and
+// never waits for the answers: they are taken from the key stream whenever they come. An
+// answer that changes the colours redraws the screen (SupportsColor may then change, and a
+// waiting ReadKey returns to say so); on the emulators that answer with their background the
+// default background is black while the program runs (their borders around the cells too).
+//
+// The cursor: an entry inserting shows the terminal's cursor, as an underline where the
+// terminal can be told and its style given back, in the colour of the text under it where
+// the terminal said which colour to give back; overwriting, the cell under the cursor is drawn
+// in reverse and the terminal's cursor hidden, so its character reads on every emulator. On
+// the way out the cursor's colour and style are set back to the answers, or left alone. On a
+// terminal that cannot hide its cursor, it is parked on a blank cell outside the frames.
 #pragma once
 
 #include <termios.h>
@@ -44,8 +50,8 @@ namespace sw7240 {
 class TtyTerminal final : public Terminal {
  public:
   // Takes the terminal on inFd and outFd (standard input and output, or the two ends' one
-  // side of a pseudo-terminal in tests); throws std::runtime_error with a message for the
-  // user when it cannot (unknown terminal type, no cursor addressing).
+  // side of a pseudo-terminal in tests); throws TerminalUnusable with a message for the user
+  // when it cannot (no terminal type, an unknown one, no cursor addressing).
   explicit TtyTerminal(Clock& clock, int inFd = 0, int outFd = 1);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
@@ -55,6 +61,7 @@ class TtyTerminal final : public Terminal {
   std::optional<std::string> ReadKey(int timeoutMs) override;
   std::vector<std::string> TakeTypedAhead() override;
   bool SupportsColor() const override;
+  void TakeAnswers() override;
   int InputDescriptor() const override { return inFd_; }
   void Suspend() override;
   void Resume() override;
@@ -72,9 +79,15 @@ class TtyTerminal final : public Terminal {
   // Modes the program runs in (alternate screen, keypad, paste) and how they are left.
   std::string EnterModes() const;
   std::string LeaveModes() const;
-  // Sends questions, then waits briefly for the answers; returns what came.
-  std::string AskTerminal(const std::string& questions);
+  // What gives the cursor style back, or "" when the style is not to be touched.
+  std::string CursorStyleBack() const;
+  void Ask(bool colors);
+  void Take(const uint8_t* bytes, size_t count);
+  void OnAnswer(const std::string& answer);
+  void ChooseColors();
   void Draw();
+  // The cell as the terminal is to show it: in reverse under an overwriting cursor.
+  Cell Shown(int row, int column) const;
   void DrawNotice();
   bool ClearWindow(bool outsideOnly);
   void PlaceCursor();
@@ -99,8 +112,12 @@ class TtyTerminal final : public Terminal {
   std::optional<SignalWatch> signals_;
   KeyDecoder decoder_;
   bool utf8_ = false;
-  std::string background_;  // the terminal's background colour as it answered, to give back
+  ColorFacts facts_;
+  std::string background_;    // the terminal's background colour as it answered, to give back
+  std::string cursorColor0_;  // the cursor colour as it answered, to give back
+  std::string cursorStyle0_;  // the cursor style (DECSCUSR) as it answered, to give back
   ColorMode colorMode_ = ColorMode::kNone;
+  bool colorsChanged_ = false;  // SupportsColor changed since ReadKey last returned
   int windowRows_ = kScreenRows;
   int windowColumns_ = kScreenColumns;
 

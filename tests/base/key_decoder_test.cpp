@@ -242,12 +242,74 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
       {"\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15A", {}},  // more parameters than any key
       {"\x1B[[Z", {}},
       {"\x1BOz", {}},
-      {"\x1Bx", {}},                     // Alt+x
-      {"\x1B\r", {}},                    // Alt+Enter
-      {"\x1B\xC3\xA9", {}},              // Alt+é
       {"\x1B[1\x1B[B", {K(KeyDown)}},
       {"\x1B[12", {}},                   // unfinished, then quiet
   });
+}
+
+// tmux and screen pass a held Esc on together with the next key, and emulators send Alt+x as
+// ESC x: Esc, then the key, wherever the byte starts no sequence.
+TEST(KeyDecoderTest, EscapeThenAKey) {
+  ExpectTable("Esc then a key", {
+      {"\x1B" "f", {K(KeyEsc), "f"}},
+      {"\x1B" "F", {K(KeyEsc), "F"}},
+      {"\x1B" "P", {K(KeyEsc), "P"}},     // no answer awaited: a hot key, not a control string
+      {"\x1B" "M", {K(KeyEsc), "M"}},
+      {"\x1B" "c", {K(KeyEsc), "c"}},
+      {"\x1B" "1", {K(KeyEsc), "1"}},
+      {"\x1B" "9", {K(KeyEsc), "9"}},
+      {"\x1B" "\\", {K(KeyEsc), "\\"}},
+      {"\x1B\r", {K(KeyEsc), K(KeyEnter)}},
+      {"\x1B\x7F", {K(KeyEsc), K(KeyBackspace)}},
+      {"\x1B\xC3\xA9", {K(KeyEsc), "\x82"}},  // Alt+é
+      {"\x1B" "fq", {K(KeyEsc), "f", "q"}},
+      {"\x1B" "C" "\x1B" "O", {K(KeyEsc), "C", K(KeyEsc), "O"}},
+      // Esc twice, and before a key.
+      {"\x1B\x1B", {K(KeyEsc), K(KeyEsc)}},
+      {"\x1B\x1B" "f", {K(KeyEsc), K(KeyEsc), "f"}},
+      {"\x1B\x1B\x1B" "1", {K(KeyEsc), K(KeyEsc), K(KeyEsc), "1"}},
+      // Real sequences that start the same way.
+      {"\x1BOF", {K(KeyEnd)}},
+      {"\x1BOP", {FunctionKey(1)}},
+      {"\x1B[F", {K(KeyEnd)}},
+      {"\x1B[P", {K(KeyDelete)}},
+      {"\x1B[1;3F", {K(KeyEnd)}},        // Alt+End
+      {"\x1B\x1B[A", {K(KeyUp)}},        // rxvt's Alt+Up
+      {"\x1B[[A", {FunctionKey(1)}},
+      // ESC [ and ESC O that nothing finishes were typed.
+      {"\x1BO", {K(KeyEsc), "O"}},
+      {"\x1B[", {K(KeyEsc), "["}},
+      {"\x1B]", {K(KeyEsc), "]"}},
+  });
+}
+
+// The key that came in one piece with an Esc was typed after it: it says so, for the discard of
+// keys typed ahead.
+TEST(KeyDecoderTest, TheKeyAfterAHeldEscapeSaysSo) {
+  struct FlagCase {
+    const char* bytes;
+    std::vector<bool> withEscape;  // per key
+  };
+  const FlagCase cases[] = {
+      {"\x1B" "f", {false, true}},
+      {"\x1B\xC3\xA9", {false, true}},
+      {"\x1B\x1B", {false, true}},
+      {"\x1B\x1B" "f", {false, true, true}},
+      {"\x1BO", {false, true}},
+      {"f\x1B[A\x1B", {false, false, false}},
+  };
+  for (const FlagCase& c : cases) {
+    KeyDecoder decoder;
+    for (unsigned char b : std::string_view(c.bytes)) decoder.Add(b, 1000);
+    decoder.Timeout(2000);
+    std::vector<bool> flags;
+    while (true) {
+      const bool flag = decoder.NextCameWithEscape();
+      if (!decoder.Next()) break;
+      flags.push_back(flag);
+    }
+    EXPECT_EQ(flags, c.withEscape) << Shown(c.bytes);
+  }
 }
 
 TEST(KeyDecoderTest, KeysBackToBack) {
@@ -291,7 +353,19 @@ TEST(KeyDecoderTest, LoneEscapeNeedsQuiet) {
        {K(KeyEsc), "[", "A"}},
       {"Esc twice, enough wait", {{"\x1B\x1B", 0}, {"", 25}}, {K(KeyEsc), K(KeyEsc)}},
       {"Esc three times", {{"\x1B\x1B\x1B", 0}, {"", 25}}, {K(KeyEsc), K(KeyEsc), K(KeyEsc)}},
-      {"Esc twice then a letter", {{"\x1B\x1Bx", 0}, {"", 25}}, {K(KeyEsc)}},
+      {"Esc twice then a letter", {{"\x1B\x1Bx", 0}, {"", 25}}, {K(KeyEsc), K(KeyEsc), "x"}},
+      // tmux holds Esc for its escape-time and sends it with the key typed meanwhile.
+      {"Esc then F through tmux",
+       {{"\x1B"
+         "f",
+         150},
+        {"", 2000}},
+       {K(KeyEsc), "f"}},
+      {"Esc then O through tmux, then F",
+       {{"\x1BO", 150}, {"", 250}, {"f", 300}},
+       {K(KeyEsc), "O", "f"}},
+      {"ESC O with its final just in time", {{"\x1BO", 0}, {"F", 99}}, {K(KeyEnd)}},
+      {"ESC [ settled", {{"\x1B[", 0}, {"", 100}, {"A", 150}}, {K(KeyEsc), "[", "A"}},
       {"Esc after a key", {{"a\x1B", 0}, {"", 25}}, {"a", K(KeyEsc)}},
       {"unfinished sequence, not enough wait", {{"\x1B[1;5", 0}, {"", 99}, {"A", 99}}, {K(KeyUp)}},
       {"unfinished sequence, enough wait", {{"\x1B[1;5", 0}, {"", 100}}, {}},
@@ -333,6 +407,70 @@ TEST(KeyDecoderTest, PasteLongerThanTheLimitKeepsItsStartAndItsFraming) {
   const std::string text(KeyDecoder::kMaxPaste + 1000, 'x');
   EXPECT_EQ(Decode("\x1B[200~" + text + "\x1B[201~q"),
             (Keys{Pasted(text.substr(0, KeyDecoder::kMaxPaste)), "q"}));
+}
+
+// The terminal's answers come out apart from the keys typed around them.
+TEST(KeyDecoderTest, AnswersComeApartFromTheKeys) {
+  struct AnswerCase {
+    const char* what;
+    std::string bytes;
+    int64_t expectUntilMs;  // -1: no control string awaited
+    Keys keys;
+    Keys answers;
+  };
+  const AnswerCase cases[] = {
+      {"colour, BEL", "\x1B]4;15;rgb:ffff/ffff/ffff\x07q", -1, {"q"}, {"]4;15;rgb:ffff/ffff/ffff"}},
+      {"colour, ST",
+       "a\x1B]12;rgb:cccc/cccc/cccc\x1B\\b",
+       -1,
+       {"a", "b"},
+       {"]12;rgb:cccc/cccc/cccc"}},
+      {"device attributes", "\x1B[?62;22c\x1B[A", -1, {K(KeyUp)}, {"[?62;22c"}},
+      {"cursor style awaited", "\x1BP1$r2 q\x1B\\\x1B[?6c", 5000, {}, {"P1$r2 q", "[?6c"}},
+      {"refused cursor style", "\x1BP0$r\x1B\\", 5000, {}, {"P0$r"}},
+      {"after the device attributes ESC P is a hot key",
+       "\x1B[?6c\x1B"
+       "P",
+       5000,
+       {K(KeyEsc), "P"},
+       {"[?6c"}},
+      {"not awaited: keys", "\x1BPq", -1, {K(KeyEsc), "P", "q"}, {}},
+      {"awaited, but it was Esc then P", "\x1BP", 5000, {K(KeyEsc), "P"}, {}},
+      {"in order",
+       "\x1B]11;rgb:0/0/0\x07\x1B]12;rgb:1/1/1\x07",
+       -1,
+       {},
+       {"]11;rgb:0/0/0", "]12;rgb:1/1/1"}},
+      {"cut short by a key's sequence", "\x1B]11;rgb:0\x1B[B", -1, {K(KeyDown)}, {}},
+      {"cut short, then quiet", "\x1B]11;rgb:0000/00", -1, {}, {}},
+      {"longer than any answer",
+       "\x1B]11;" + std::string(KeyDecoder::kMaxAnswer, '0') + "\x07x",
+       -1,
+       {"x"},
+       {}},
+      {"other reports are not answers", "\x1B[>41;380;0c\x1B[12;40R", -1, {}, {}},
+  };
+  for (const AnswerCase& c : cases) {
+    KeyDecoder decoder;
+    decoder.ExpectAnswers(c.expectUntilMs);
+    for (unsigned char b : c.bytes) decoder.Add(b, 1000);
+    decoder.Timeout(2000);
+    Keys answers;
+    while (std::optional<std::string> answer = decoder.NextAnswer()) answers.push_back(*answer);
+    EXPECT_EQ(Drain(decoder), c.keys) << c.what;
+    EXPECT_EQ(answers, c.answers) << c.what;
+  }
+}
+
+TEST(KeyDecoderTest, ControlStringsAreAwaitedOnlyUntilTheirTimeIsUp) {
+  KeyDecoder decoder;
+  decoder.ExpectAnswers(500);
+  for (unsigned char b : std::string_view("\x1BP1$r2 q\x1B\\")) decoder.Add(b, 100);
+  for (unsigned char b : std::string_view("\x1BP")) decoder.Add(b, 600);
+  decoder.Timeout(2000);
+  EXPECT_EQ(decoder.NextAnswer(), "P1$r2 q");
+  EXPECT_EQ(decoder.NextAnswer(), std::nullopt);
+  EXPECT_EQ(Drain(decoder), (Keys{K(KeyEsc), "P"}));
 }
 
 TEST(KeyDecoderTest, DeadlineSaysWhenToLookAgain) {

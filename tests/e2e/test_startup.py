@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program in a real terminal: the start-up screen and its colours, every way out (Quit,
 Ctrl+C, signals, a crash) gives the terminal back exactly as found, resizing, a stop and continue,
-a missing start file, a hang-up, standard streams that are not a terminal, and --help and
---version."""
+a missing start file, a hang-up, standard streams that are not a terminal, a terminal type that
+cannot be used, and --help and --version."""
 import argparse
 import fcntl
 import os
@@ -192,6 +192,22 @@ os.close(master)
 check(run.returncode == 2 and run.stdout == "" and run.stderr.count("\n") == 1
       and "standard output is not a terminal" in run.stderr,
       "stdout not a terminal: status %d, out %r, err %r" % (run.returncode, run.stdout, run.stderr))
+
+# A terminal the program cannot use: exit status 2 and one line that says what to set.
+for term in (None, "", "dumb", "no-such-terminal"):
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    bad = dict(env)
+    bad.pop("TERM")
+    if term is not None:
+        bad["TERM"] = term
+    run = subprocess.run([binary], stdin=slave, stdout=slave, stderr=subprocess.PIPE, text=True,
+                         env=bad, timeout=30)
+    os.close(slave)
+    os.close(master)
+    check(run.returncode == 2 and run.stderr.count("\n") == 1
+          and "TERM=xterm-256color" in run.stderr and "terminal" in run.stderr,
+          "TERM=%r: status %d, err %r" % (term, run.returncode, run.stderr))
 
 for word, start in (("--help", "usage: sw7240"), ("--version", "sw7240 ")):
     run = subprocess.run([binary, word], stdin=subprocess.DEVNULL, capture_output=True, text=True)

@@ -176,62 +176,156 @@ TEST_F(TtyTerminalTest, ColoursAsExactlyAsTheTerminalShowsThem) {
   unsetenv("SW7240_COLORS");
 }
 
-// Plays a terminal that answers the program's questions (sent before the device-attributes
-// request) with `answer`, on a thread of its own while the program waits.
-class Answering {
- public:
-  Answering(int terminal, std::string answer)
-      : thread_([terminal, answer = std::move(answer)] {
-          std::string asked;
-          while (asked.find("\x1B[c") == std::string::npos) {
-            pollfd ready{terminal, POLLIN, 0};
-            if (poll(&ready, 1, 5000) != 1) return;
-            char buffer[256];
-            const ssize_t n = read(terminal, buffer, sizeof buffer);
-            if (n <= 0) return;
-            asked.append(buffer, static_cast<size_t>(n));
-          }
-          (void)!write(terminal, answer.data(), answer.size());
-        }) {}
-  ~Answering() { thread_.join(); }
-
- private:
-  std::thread thread_;
-};
-
 // A terminal whose terminfo claims 8 colours but that answers for colour 15 (Debian's xterm
-// as TERM=xterm) is drawn in colour; one that answers for 255 too, in its fixed 256.
-TEST_F(TtyTerminalTest, ATerminalThatAnswersTheColourQueryGetsColour) {
+// as TERM=xterm) is drawn in colour once the answer comes; one that answers for 255 too, in its
+// fixed 256. The program never waits for the answer: a waiting ReadKey returns to say the
+// colours changed, and the screen is drawn again in them.
+TEST_F(TtyTerminalTest, ALateAnswerToTheColourQueryGivesColour) {
   setenv("TERM", "xterm", 1);
   for (const bool answers256 : {false, true}) {
     std::string answer = "\x1B]4;15;rgb:ffff/ffff/ffff\x1B\\";
     if (answers256) answer += "\x1B]4;255;rgb:eeee/eeee/eeee\x1B\\";
     answer += "\x1B[?64;1;2c";
-    std::optional<TtyTerminal> tty;
     {
-      Answering terminal(terminal_, answer);
-      tty.emplace(clock_, program_, program_);
+      TtyTerminal tty(clock_, program_, program_);
+      EXPECT_NE(Sent().find("\x1B]4;15;?\x07"), std::string::npos);
+      EXPECT_FALSE(tty.SupportsColor());
+      VirtualScreen screen;
+      screen.SetColor(15, 7);
+      screen.Write("HOT");
+      tty.Present(screen);
+      Sent();
+      Type(answer);
+      EXPECT_EQ(tty.ReadKey(-1), std::nullopt);
+      EXPECT_TRUE(tty.SupportsColor());
+      EXPECT_EQ(tty.Colors(), answers256 ? ColorMode::kNearest256 : ColorMode::kPalette);
+      const std::string again = Sent();
+      EXPECT_NE(again.find("HOT"), std::string::npos) << "not drawn again in colour";
+      EXPECT_EQ(tty.ReadKey(0), std::nullopt) << "an answer came out as keys";
     }
-    EXPECT_TRUE(tty->SupportsColor());
-    EXPECT_EQ(tty->Colors(), answers256 ? ColorMode::kNearest256 : ColorMode::kPalette);
-    EXPECT_EQ(tty->ReadKey(0), std::nullopt) << "an answer came out as keys";
-    tty.reset();
     Sent();
   }
 }
 
 // The emulator's default background (its border around the cells) is black while the program
-// runs, and the colour it answered comes back afterwards.
+// runs, from when the terminal answers with its own, which comes back afterwards.
 TEST_F(TtyTerminalTest, BackgroundBlackWhileHeldAndGivenBack) {
   {
-    std::optional<TtyTerminal> tty;
-    {
-      Answering terminal(terminal_, "\x1B]11;rgb:ffff/ffff/dddd\x07\x1B[?62c");
-      tty.emplace(clock_, program_, program_);
-    }
+    TtyTerminal tty(clock_, program_, program_);
+    EXPECT_EQ(Sent().find("\x1B]11;#000000"), std::string::npos);
+    Type("\x1B]11;rgb:ffff/ffff/dddd\x07\x1B[?62c");
+    EXPECT_EQ(tty.ReadKey(0), std::nullopt);
     EXPECT_NE(Sent().find("\x1B]11;#000000\x07"), std::string::npos);
   }
   EXPECT_NE(Sent().find("\x1B]11;rgb:ffff/ffff/dddd\x07"), std::string::npos);
+}
+
+// The cursor is given back as the user had it on every way out: its colour set back to the one
+// the terminal answered (never touched without an answer), its style to the one it answered
+// or its own reset (never touched where neither is known).
+TEST_F(TtyTerminalTest, CursorGivenBackAsItWasOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    const char* term;
+    const char* answers;
+    bool colored;           // the inserting cursor takes the colour of its text
+    const char* styleBack;  // what gives the style back; "" never styled
+  };
+  const Case cases[] = {
+      {"st: colour answered, no style", "st-256color", "\x1B]12;rgb:cccc/cccc/cccc\x07\x1B[?6c",
+       true, "\x1B[2 q"},
+      {"xterm: both answered", "xterm-256color",
+       "\x1B]12;rgb:0000/0000/0000\x07\x1BP1$r1 q\x1B\\\x1B[?64c", true, "\x1B[1 q"},
+      {"xterm: no answer", "xterm-256color", "", false, "\x1B[2 q"},
+      {"urxvt: no answer, no reset of its own", "rxvt-unicode-256color", "\x1B[?1;2c", false, ""},
+      {"alacritty: reset to its own", "alacritty", "\x1B]12;rgb:0000/0000/0000\x07\x1B[?6c", true,
+       "\x1B[0 q"},
+  };
+  enum class Way { kEnd, kSuspend, kRescue };
+  for (const Case& c : cases) {
+    for (const Way way : {Way::kEnd, Way::kSuspend, Way::kRescue}) {
+      const std::string what =
+          std::string(c.what) + ", way " + std::to_string(static_cast<int>(way));
+      setenv("TERM", c.term, 1);
+      std::string out;
+      {
+        TtyTerminal tty(clock_, program_, program_);
+        const std::string asked = Sent();
+        EXPECT_NE(asked.find("\x1B]12;?\x07"), std::string::npos) << what;
+        if (*c.answers != 0) Type(c.answers);
+        EXPECT_EQ(tty.ReadKey(0), std::nullopt) << what;
+        // An entry inserting on a black-on-grey field.
+        VirtualScreen screen;
+        screen.SetColor(0, 7);
+        screen.MoveCursor(5, 10);
+        screen.Write("156.0250");
+        screen.MoveCursor(5, 12);
+        screen.SetCursor(true, 6, 15);
+        tty.Present(screen);
+        const std::string shown = Sent();
+        EXPECT_EQ(shown.find("\x1B]12;#000000\x07") != std::string::npos, c.colored)
+            << what << ": " << shown;
+        EXPECT_EQ(shown.find("\x1B[3 q") != std::string::npos, *c.styleBack != 0) << what;
+        if (way == Way::kSuspend) {
+          tty.Suspend();
+          out = Sent();
+          tty.Resume();
+          Sent();
+        } else if (way == Way::kRescue) {
+          RescueTerminal();
+          out = Sent();
+        }
+      }
+      if (way == Way::kEnd) out = Sent();
+      Sent();
+      const size_t colour = out.find("\x1B]12;");
+      if (c.colored) {
+        const std::string answered =
+            std::string(c.answers).substr(0, std::string(c.answers).find('\x07') + 1);
+        EXPECT_NE(out.find(answered + "\x1B]112\x07"), std::string::npos) << what << ": " << out;
+      } else {
+        EXPECT_EQ(colour, std::string::npos) << what << ": " << out;
+      }
+      const size_t visible = out.rfind("\x1B[?25h");
+      if (*c.styleBack != 0) {
+        const size_t style = out.find(c.styleBack);
+        EXPECT_NE(style, std::string::npos) << what << ": " << out;
+        EXPECT_GT(style, visible) << what << ": the style before the visibility, which sets blink";
+      } else {
+        EXPECT_EQ(out.find(" q"), std::string::npos) << what << ": " << out;
+      }
+    }
+  }
+}
+
+// Overwriting, the cell under the cursor is drawn in reverse and the terminal's cursor hidden:
+// emulators draw the character under their block cursor in a fixed colour of their own.
+TEST_F(TtyTerminalTest, OverwritingCursorIsTheCellInReverse) {
+  TtyTerminal tty(clock_, program_, program_);
+  Sent();
+  Type("\x1B]12;rgb:cccc/cccc/cccc\x07\x1B[?64c");
+  EXPECT_EQ(tty.ReadKey(0), std::nullopt);
+  VirtualScreen screen;
+  screen.SetColor(0, 7);
+  screen.MoveCursor(5, 10);
+  screen.Write("AB");
+  screen.MoveCursor(5, 11);
+  screen.SetCursor(true, 1, 15);
+  tty.Present(screen);
+  const std::string shown = Sent();
+  const std::string grey = ColorParameters(ColorMode::kNearest256, 7, false);
+  const std::string black = ColorParameters(ColorMode::kNearest256, 0, true);
+  EXPECT_TRUE(std::regex_search(shown, std::regex("\x1B\\[[0-9;]*" + grey + ";" + black + "mB")))
+      << shown;
+  EXPECT_NE(shown.find("\x1B[?25l"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\x1B]12;"), std::string::npos) << shown;
+
+  // Moving on gives the cell its colours back.
+  screen.MoveCursor(5, 10);
+  tty.Present(screen);
+  const std::string moved = Sent();
+  EXPECT_NE(moved.find("B"), std::string::npos) << moved;
+  EXPECT_NE(moved.find("A"), std::string::npos) << moved;
 }
 
 TEST_F(TtyTerminalTest, PresentSendsOnlyWhatChanged) {
@@ -292,6 +386,24 @@ TEST_F(TtyTerminalTest, TypedAheadIncludesALoneEscape) {
 
   Type("\x1B[200~BOAT.QLX\x1B[201~");
   EXPECT_EQ(tty.ReadKey(-1), std::string(KeyPastePrefix) + "BOAT.QLX");
+}
+
+// tmux and screen pass a held Esc on with the key typed after it: that key is not thrown away
+// with the keys typed ahead once the Esc has been read; typed ahead with its Esc, it goes too.
+TEST_F(TtyTerminalTest, TheKeyThatCameWithAnEscapeIsNotTypedAhead) {
+  TtyTerminal tty(clock_, program_, program_);
+  Type(
+      "\x1B"
+      "f");
+  EXPECT_EQ(tty.ReadKey(-1), std::string(KeyEsc));
+  EXPECT_TRUE(tty.TakeTypedAhead().empty());
+  EXPECT_EQ(tty.ReadKey(0), "f");
+
+  Type(
+      "\x1B"
+      "f");
+  EXPECT_EQ(tty.TakeTypedAhead(), (std::vector<std::string>{std::string(KeyEsc), "f"}));
+  EXPECT_EQ(tty.ReadKey(5), std::nullopt);
 }
 
 TEST_F(TtyTerminalTest, HangUpEndsTheProgram) {
