@@ -14,6 +14,8 @@ TEST_PACKAGES += python3 python3-pexpect tmux groff-base acl attr cups-daemon
 TEST_PACKAGES += screen
 TEST_PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
 TEST_PACKAGES += chromium poppler-utils
+# Radios behind a network serial server (tests/e2e/test_ser2net.py).
+TEST_PACKAGES += ser2net
 # Printing tests: lpstat, the text filters and the compiler of the Generic Text-Only driver.
 TEST_PACKAGES += cups-client cups-filters cups-ppdc
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/network_line.h"
+
 namespace sw7240 {
 
 namespace {
@@ -50,6 +52,7 @@ struct Device {
   bool mayOpen = false;
   std::string denied;  // why not, and what to do
   std::vector<Holder> holders;
+  std::string lowLatency;  // whether the adapter takes low-latency mode; "" when not asked
   bool Usable() const {
     return present && notDevice.empty() && !noHardware && mayOpen &&
            std::all_of(holders.begin(), holders.end(),
@@ -89,6 +92,7 @@ class Inspector {
     Describe(d);
     Access(d, st);
     Holders(d);
+    if (w_.lowLatency && !d.pseudo && !d.noHardware && d.mayOpen) d.lowLatency = LowLatency(d);
     return d;
   }
 
@@ -163,6 +167,21 @@ class Inspector {
     } else {
       d.denied = "only root may open it";
     }
+  }
+
+  std::string LowLatency(const Device& d) const {
+    const LowLatencyProbe probe = w_.lowLatency(Under(d.path).string());
+    switch (probe.answer) {
+      case LowLatencyProbe::kTakes:
+        return "yes, the driver takes it (on for each transfer, then put back)";
+      case LowLatencyProbe::kAlreadyOn:
+        return "yes, on already";
+      case LowLatencyProbe::kRefuses:
+        return "no, " + probe.detail + "; received bytes wait for the adapter's latency timer";
+      case LowLatencyProbe::kUnknown:
+        break;
+    }
+    return "not known: " + probe.detail;
   }
 
   static std::optional<pid_t> PidOf(const std::string& text) {
@@ -241,6 +260,7 @@ void Describe(std::ostringstream& out, const Device& d, const char* indent) {
   out << indent << "present: yes, " << d.kind << "\n";
   if (d.noHardware) out << indent << "  but the driver found no serial port hardware there\n";
   if (!d.stableName.empty()) out << indent << "stable name: " << d.stableName << "\n";
+  if (!d.lowLatency.empty()) out << indent << "low latency: " << d.lowLatency << "\n";
   out << indent << "access: " << (d.mayOpen ? "you may open it" : "denied: " + d.denied) << "\n";
   if (d.holders.empty()) {
     out << indent << "in use: no\n";
@@ -264,6 +284,11 @@ SerialSurroundings RealSerialSurroundings() {
     return g != nullptr && g->gr_name != nullptr ? g->gr_name : std::to_string(gid);
   };
   w.self = ::getpid();
+  w.lowLatency = ProbeLowLatency;
+  w.answers = [](const PortName& name) {
+    const LineOpen open = OpenNetworkLine(name, 4800, -1);
+    return open.line ? std::string() : open.reason;
+  };
   return w;
 }
 
@@ -289,10 +314,28 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
     } else {
       why = "the default: there is no " + usb + "; " + variable + " is not set";
     }
+    out << "COM" << port << ": " << path << " (" << why << ")\n";
+    std::string problem;
+    if (const std::optional<PortName> name = ParsePortName(path, problem); !name) {
+      out << "  " << problem << "\n  usable: no\n";
+      continue;
+    } else if (name->Network()) {
+      const bool v6 = name->host.find(':') != std::string::npos;
+      out << "  network serial server: host " << (v6 ? "[" + name->host + "]" : name->host)
+          << ", port " << name->port << ", "
+          << (name->kind == PortName::kRfc2217
+                  ? "Telnet with RFC 2217 com-port control (4800 baud 8N1 set for each transfer)"
+                  : "raw TCP (the server's serial port must be set to 4800 baud 8N1)")
+          << "\n";
+      const std::string answer = where.answers ? where.answers(*name) : "not asked";
+      out << "  answers: " << (answer.empty() ? "yes" : "no: " + answer) << "\n";
+      out << "  usable: " << (answer.empty() ? "yes" : "no") << "\n";
+      report.anyUsable = report.anyUsable || answer.empty();
+      continue;
+    }
     const Device d = look.Inspect(path);
     shown.push_back(d.path);
     shown.push_back("/dev/" + d.name);
-    out << "COM" << port << ": " << path << " (" << why << ")\n";
     Describe(out, d, "  ");
     out << "  usable: " << (d.Usable() ? "yes" : "no") << "\n";
     report.anyUsable = report.anyUsable || d.Usable();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/port_name.h"
 #include "support/temp_dir.h"
 
 namespace sw7240 {
@@ -112,6 +113,19 @@ SerialSurroundings Surroundings(const FakeMachine& m, std::vector<gid_t> groups,
   };
   w.self = 1;
   w.filesAreDevices = true;
+  // The FTDI adapter takes low-latency mode, the CP2102 refuses it.
+  w.lowLatency = [](const std::string& path) {
+    LowLatencyProbe probe;
+    probe.answer = path.ends_with("ttyUSB0") ? LowLatencyProbe::kTakes : LowLatencyProbe::kRefuses;
+    if (probe.answer == LowLatencyProbe::kRefuses) probe.detail = "the driver refuses it";
+    return probe;
+  };
+  // The server on port 4001 answers; any other is refused.
+  w.answers = [](const PortName& name) {
+    return name.port == 4001 ? std::string()
+                             : name.text + ": cannot connect to " + name.host + " port " +
+                                   std::to_string(name.port) + ": connection refused";
+  };
   return w;
 }
 
@@ -148,8 +162,32 @@ TEST(DiagnoseSerialPorts, TellsWhatEachPortIsAndWhatToDo) {
        {},
        false,
        true,
-       {"COM1: /dev/ttyUSB0", "access: you may open it\n  in use: no\n  usable: yes"},
-       {"denied"}},
+       {"COM1: /dev/ttyUSB0",
+        "low latency: yes, the driver takes it (on for each transfer, then put back)\n"
+        "  access: you may open it\n  in use: no\n  usable: yes",
+        "COM2: /dev/ttyUSB1 (the default: /dev/ttyUSB1 is there; SW7240_COM2 is not set)\n"
+        "  present: yes, USB serial adapter, driver cp210x",
+        "low latency: no, the driver refuses it; received bytes wait for the adapter's latency "
+        "timer"},
+       {"denied", "low latency: not known"}},
+      {"network servers and a name that is neither",
+       {1000, 20},
+       {{"SW7240_COM1", "rfc2217://bench-pc:4001"},
+        {"SW7240_COM2", "tcp://[::1]:4002"},
+        {"SW7240_COM3", "ttyUSB0"}},
+       false,
+       true,
+       {"COM1: rfc2217://bench-pc:4001 (from SW7240_COM1)\n"
+        "  network serial server: host bench-pc, port 4001, Telnet with RFC 2217 com-port "
+        "control (4800 baud 8N1 set for each transfer)\n  answers: yes\n  usable: yes",
+        "COM2: tcp://[::1]:4002 (from SW7240_COM2)\n"
+        "  network serial server: host [::1], port 4002, raw TCP (the server's serial port must "
+        "be set to 4800 baud 8N1)\n"
+        "  answers: no: tcp://[::1]:4002: cannot connect to ::1 port 4002: connection refused\n"
+        "  usable: no",
+        "COM3: ttyUSB0 (from SW7240_COM3)\n  ttyUSB0: not a device path or a URL",
+        "\n/dev/ttyUSB0\n  present: yes, USB serial adapter"},
+       {}},
       {"held, and an adapter on another name",
        {1000, 20},
        {{"SW7240_COM2", "/dev/ttyS1"}},
