@@ -2,7 +2,9 @@
 #include "cli/cli_clone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/file_facts.h"
 #include "platform/line_trace.h"
+#include "platform/open_files.h"
 #include "platform/serial_port.h"
 #include "platform/state_folder.h"
 #include "platform/stop_signals.h"
@@ -43,7 +46,7 @@ class RadioHistory {
         header_(session.state.modelCode + session.state.modelVersion) {}
   // Whether copies are kept at all (the folder can still turn out unusable).
   bool Keeps() const { return folder_ != nullptr && folder_->Enabled(); }
-  KeepResult Keep(KeptKind kind, const std::string& device, const MemoryImage& image) {
+  KeepResult Keep(const CopyKind& kind, const std::string& device, const MemoryImage& image) {
     if (!Keeps()) return {};
     KeepResult kept = KeepImage(*folder_, kind, device, image, header_);
     if (!kept.problem.empty() && kept.firstTelling) {
@@ -56,6 +59,9 @@ class RadioHistory {
     for (const std::string& problem : problems_) {
       ReportError(session, "no copy kept in the radio history: " + problem);
     }
+    if (folder_ != nullptr) {
+      for (const std::string& notice : folder_->TakeNotices()) ReportError(session, notice);
+    }
   }
 
  private:
@@ -64,6 +70,41 @@ class RadioHistory {
   std::mutex mutex_;
   std::vector<std::string> problems_;
 };
+
+// Each radio at once holds its line open, and for a moment the folder, lock and listing that
+// keeping its copy in the history opens; the spare is for the standard streams, the report and
+// clone data files, the trace, the libraries and the stop signals.
+constexpr size_t kFilesPerRadio = 4;
+constexpr size_t kFilesSpare = 24;
+
+// How many radios can run at once: all of them, once the soft limit of open files is raised to
+// the hard one; when even that is too few, as many as fit, and the user is told.
+size_t RadiosAtOnce(CliSession& session, size_t radios) {
+  OpenFiles* files = session.platform.openFiles;
+  if (files == nullptr || radios <= 1) return radios;
+  const size_t limit = files->RaiseLimit();
+  if (limit == 0) return radios;
+  const size_t used = files->OpenNow() + kFilesSpare;
+  const size_t room = limit > used ? (limit - used) / kFilesPerRadio : 0;
+  if (room >= radios) return radios;
+  const size_t atOnce = std::max<size_t>(room, 1);
+  ReportError(session, "open files are limited to " + std::to_string(limit) +
+                           " (ulimit -n), too few for " + std::to_string(radios) +
+                           " radios at once: they run " + std::to_string(atOnce) + " at a time");
+  return atOnce;
+}
+
+// Runs work(i) for every radio, each on a thread of its own, at most atOnce at a time: a radio
+// starts as soon as another is done.
+void RunRadios(size_t count, size_t atOnce, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  std::vector<std::jthread> threads;
+  for (size_t t = 0; t < std::min(count, atOnce); ++t) {
+    threads.emplace_back([&] {
+      for (size_t i; (i = next++) < count;) work(i);
+    });
+  }
+}
 
 std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -120,7 +161,7 @@ bool ReadyToStart(CliSession& session, const CliOptions& options,
   for (const std::string& device : devices) {
     if (const std::string problem = ports ? ports->Check(device) : device + ": no serial ports";
         !problem.empty()) {
-      ReportError(session, problem);
+      ReportError(session, problem + "; " + kSeePorts);
       return false;
     }
   }
@@ -158,24 +199,20 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
   if (!ReadyToStart(session, options, devices, trace)) return 1;
   Clock& clock = *session.platform.clock;
   RadioHistory history(session);
+  const size_t atOnce = RadiosAtOnce(session, devices.size());
   ProgressBoard board(session.streams, "Clone In", devices, 1, clock);
   const CloneRun run{session, stop, board, trace.get()};
   std::vector<Transfer> transfers(devices.size());
   std::vector<RadioRecord> records(devices.size());
-  {
-    std::vector<std::jthread> threads;
-    for (size_t i = 0; i < devices.size(); ++i) {
-      threads.emplace_back([&, i] {
-        records[i].startSeconds = clock.UnixSeconds();
-        transfers[i] = RunTransfer(run, CloneMode::kIn, devices[i], session.state.image, i, 0);
-        if (transfers[i].Done()) {
-          history.Keep(KeptKind::kFromRadio, devices[i], transfers[i].image);
-        }
-        board.Finish(i, transfers[i].Done());
-        records[i].endSeconds = clock.UnixSeconds();
-      });
+  RunRadios(devices.size(), atOnce, [&](size_t i) {
+    records[i].startSeconds = clock.UnixSeconds();
+    transfers[i] = RunTransfer(run, CloneMode::kIn, devices[i], session.state.image, i, 0);
+    if (transfers[i].Done()) {
+      history.Keep(KeptKind::kFromRadio, devices[i], transfers[i].image);
     }
-  }
+    board.Finish(i, transfers[i].Done());
+    records[i].endSeconds = clock.UnixSeconds();
+  });
   board.Clear();
 
   history.TellProblems(session);
@@ -191,6 +228,7 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
   const std::vector<std::string> names = FleetFileNames(devices, dscIds);
   size_t failed = 0;
   size_t stopped = 0;
+  bool portMayExplain = false;
   std::ostream& out = session.streams.out;
   for (size_t i = 0; i < devices.size(); ++i) {
     RadioRecord& record = records[i];
@@ -200,13 +238,15 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
       record.result = transfer.Stopped() ? "stopped" : "failed";
       record.message = transfer.reason;
       (transfer.Stopped() ? stopped : failed) += 1;
+      portMayExplain = portMayExplain || transfer.portMayExplain;
       if (devices.size() == 1) {
         ReportError(session, ShownName(devices[i]) + ": Clone In " +
                                  (transfer.Stopped() ? "" : "failed: ") + transfer.reason + "; " +
-                                 ShownName(path) + " was not written");
+                                 ShownName(path) + " was not written" +
+                                 (transfer.portMayExplain ? std::string("; ") + kSeePorts : ""));
       } else {
         out << ShownName(devices[i]) << ": Clone In " << (transfer.Stopped() ? "" : "failed: ")
-            << transfer.reason << "\n";
+            << ControlsEscaped(transfer.reason) << "\n";
       }
       continue;
     }
@@ -230,7 +270,8 @@ int CloneIn(CliSession& session, const CliOptions& options, const std::vector<st
   const bool reported = WriteReport(session, options, records);
   if (devices.size() > 1 && failed + stopped > 0) {
     ReportError(session, std::to_string(failed + stopped) + " of " +
-                             std::to_string(devices.size()) + " radios not read");
+                             std::to_string(devices.size()) + " radios not read" +
+                             (portMayExplain ? std::string("; ") + kSeePorts : ""));
   }
   return failed + stopped == 0 && reported ? 0 : 1;
 }
@@ -268,57 +309,58 @@ int CloneOut(CliSession& session, const CliOptions& options,
   std::string title = options.verify ? "Clone Out and verify" : "Clone Out";
   if (readFirst) title = "Backup, " + title;
   Clock& clock = *session.platform.clock;
+  const size_t atOnce = RadiosAtOnce(session, devices.size());
   ProgressBoard board(session.streams, title, devices, stages, clock);
   const CloneRun run{session, stop, board, trace.get()};
   std::vector<CloneOutRadio> radios(devices.size());
   std::vector<RadioRecord> records(devices.size());
-  {
-    std::vector<std::jthread> threads;
-    for (size_t i = 0; i < devices.size(); ++i) {
-      threads.emplace_back([&, i] {
-        CloneOutRadio& radio = radios[i];
-        records[i].startSeconds = clock.UnixSeconds();
-        int stage = 0;
-        radio.written = image;
-        if (readFirst) {
-          radio.backup = RunTransfer(run, CloneMode::kIn, devices[i], image, i, stage++);
-          if (radio.backup->Done()) {
-            radio.backupCopy = history.Keep(KeptKind::kFromRadio, devices[i], radio.backup->image);
-            if (keepIdentity) CopyIdentities(radio.backup->image, radio.written);
-          }
-        }
-        // A backup that was asked for and could not be kept leaves the radio as it is.
-        const bool backupLost = options.backup && radio.backupCopy.path.empty();
-        if (!radio.backup || (radio.backup->Done() && !backupLost)) {
-          if (stop.Asked()) {
-            radio.stoppedBeforeWriting = true;
-          } else {
-            radio.out = RunTransfer(run, CloneMode::kOut, devices[i], radio.written, i, stage++);
-            if (radio.out->Done()) {
-              history.Keep(KeptKind::kToRadio, devices[i], radio.written);
-            }
-          }
-        }
-        if (radio.out && radio.out->Done() && options.verify) {
-          if (stop.Asked()) {
-            radio.verifyStopped = true;
-          } else {
-            radio.verify =
-                RunTransfer(run, CloneMode::kIn, devices[i], Unlike(radio.written), i, stage);
-            radio.verifyStopped = radio.verify->Stopped();
-            if (radio.verify->Done()) {
-              history.Keep(KeptKind::kFromRadio, devices[i], radio.verify->image);
-            }
-          }
-        }
-        const bool written = radio.out && radio.out->Done();
-        const bool verified = radio.verify && radio.verify->Done() &&
-                              radio.verify->image.Raw() == radio.written.Raw();
-        board.Finish(i, written && (!options.verify || verified));
-        records[i].endSeconds = clock.UnixSeconds();
-      });
+  RunRadios(devices.size(), atOnce, [&](size_t i) {
+    CloneOutRadio& radio = radios[i];
+    records[i].startSeconds = clock.UnixSeconds();
+    int stage = 0;
+    radio.written = image;
+    if (readFirst) {
+      radio.backup = RunTransfer(run, CloneMode::kIn, devices[i], image, i, stage++);
+      if (radio.backup->Done()) {
+        radio.backupCopy = history.Keep(KeptKind::kFromRadio, devices[i], radio.backup->image);
+        if (keepIdentity) CopyIdentities(radio.backup->image, radio.written);
+      }
     }
-  }
+    // A backup that was asked for and could not be kept leaves the radio as it is.
+    const bool backupLost = options.backup && radio.backupCopy.path.empty();
+    if (!radio.backup || (radio.backup->Done() && !backupLost)) {
+      if (stop.Asked()) {
+        radio.stoppedBeforeWriting = true;
+      } else {
+        radio.out = RunTransfer(run, CloneMode::kOut, devices[i], radio.written, i, stage++);
+        if (radio.out->Done()) {
+          history.Keep(KeptKind::kToRadio, devices[i], radio.written);
+        } else if (radio.out->failedBlock > 0) {
+          // The radio holds part of it now.
+          history.Keep(CopyKind::FailedWrite(radio.out->failedBlock,
+                                             static_cast<int>(radio.written.Blocks().size())),
+                       devices[i], radio.written);
+        }
+      }
+    }
+    if (radio.out && radio.out->Done() && options.verify) {
+      if (stop.Asked()) {
+        radio.verifyStopped = true;
+      } else {
+        radio.verify =
+            RunTransfer(run, CloneMode::kIn, devices[i], Unlike(radio.written), i, stage);
+        radio.verifyStopped = radio.verify->Stopped();
+        if (radio.verify->Done()) {
+          history.Keep(KeptKind::kFromRadio, devices[i], radio.verify->image);
+        }
+      }
+    }
+    const bool written = radio.out && radio.out->Done();
+    const bool verified =
+        radio.verify && radio.verify->Done() && radio.verify->image.Raw() == radio.written.Raw();
+    board.Finish(i, written && (!options.verify || verified));
+    records[i].endSeconds = clock.UnixSeconds();
+  });
   board.Clear();
   history.TellProblems(session);
 
@@ -327,6 +369,8 @@ int CloneOut(CliSession& session, const CliOptions& options,
   size_t failed = 0;
   size_t stopped = 0;
   size_t readBacksStopped = 0;
+  bool portMayExplain = false;
+  std::string failure;  // one radio's failure, for standard error
   std::ostream& out = session.streams.out;
   for (size_t i = 0; i < devices.size(); ++i) {
     const CloneOutRadio& radio = radios[i];
@@ -336,19 +380,33 @@ int CloneOut(CliSession& session, const CliOptions& options,
     record.file = options.files[0];
     record.backup = radio.backupCopy.path;
     const std::string shown = ShownName(devices[i]);
+    // A failure: on its line of the fleet, or standard error's line for one radio.
+    const auto fail = [&](const std::string& what, const Transfer* transfer) {
+      ++failed;
+      const bool port = transfer != nullptr && transfer->portMayExplain;
+      portMayExplain = portMayExplain || port;
+      if (fleet) {
+        out << shown << ": " << ControlsEscaped(what) << "\n";
+      } else {
+        failure = shown + ": " + what + (port ? std::string("; ") + kSeePorts : "");
+      }
+    };
     if (radio.backup && !radio.backup->Done()) {
       const bool byUser = radio.backup->Stopped();
       record.result = byUser ? "stopped" : "not written";
       record.message = "reading the radio first: " + radio.backup->reason;
-      (byUser ? stopped : failed) += 1;
-      out << shown << ": not written: " << record.message << "\n";
+      if (byUser) {
+        ++stopped;
+        out << shown << ": not written: " << ControlsEscaped(record.message) << "\n";
+      } else {
+        fail("not written: " + record.message, &*radio.backup);
+      }
       continue;
     }
     if (radio.backup && !radio.out && !radio.stoppedBeforeWriting) {
       record.result = "not written";
       record.message = "its backup could not be kept: " + radio.backupCopy.problem;
-      ++failed;
-      out << shown << ": not written: " << record.message << "\n";
+      fail("not written: " + record.message, nullptr);
       continue;
     }
     if (radio.stoppedBeforeWriting) {
@@ -361,8 +419,7 @@ int CloneOut(CliSession& session, const CliOptions& options,
     if (!radio.out->Done()) {
       record.result = "failed";
       record.message = radio.out->reason;
-      ++failed;
-      out << shown << ": Clone Out failed: " << radio.out->reason << "\n";
+      fail("Clone Out failed: " + radio.out->reason, &*radio.out);
       continue;
     }
     ++written;
@@ -384,9 +441,8 @@ int CloneOut(CliSession& session, const CliOptions& options,
     if (!radio.verify->Done()) {
       record.verify = "failed";
       record.message = "reading back: " + radio.verify->reason;
-      ++failed;
-      out << shown << ": Clone Out done" << kept
-          << "; reading back failed: " << radio.verify->reason << "\n";
+      fail("Clone Out done" + kept + "; reading back failed: " + radio.verify->reason,
+           &*radio.verify);
       continue;
     }
     const std::vector<std::string> differences =
@@ -399,10 +455,11 @@ int CloneOut(CliSession& session, const CliOptions& options,
     }
     record.verify = "differs";
     record.message = "the radio differs from what was written";
-    ++failed;
     out << shown << ": Clone Out done" << kept
         << ", but the radio differs from what was written:\n";
     for (const std::string& line : differences) out << "  " << line << "\n";
+    ++failed;
+    if (!fleet) failure = shown + ": the radio differs from what was written";
   }
   if (fleet) {
     out << devices.size() << " radios: " << written << " written, ";
@@ -417,8 +474,9 @@ int CloneOut(CliSession& session, const CliOptions& options,
   const bool reported = WriteReport(session, options, records);
   if (failed > 0) {
     ReportError(session, fleet ? std::to_string(failed) + " of " + std::to_string(devices.size()) +
-                                     " radios failed"
-                               : ShownName(devices[0]) + ": failed");
+                                     " radios failed" +
+                                     (portMayExplain ? std::string("; ") + kSeePorts : "")
+                               : failure);
   } else if (stopped + readBacksStopped > 0) {
     ReportError(session, "stopped: " + std::to_string(written) + " of " +
                              Plural(devices.size(), "radio", "radios") + " written" +

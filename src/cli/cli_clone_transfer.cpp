@@ -115,6 +115,7 @@ Transfer RunTransfer(const CloneRun& run, CloneMode mode, const std::string& por
   }
   if (!open.line) {
     transfer.reason = open.reason.empty() ? port + ": cannot be opened" : open.reason;
+    transfer.portMayExplain = true;
     if (run.trace) run.trace->Note(port, "not opened: " + transfer.reason);
     return transfer;
   }
@@ -123,9 +124,11 @@ Transfer RunTransfer(const CloneRun& run, CloneMode mode, const std::string& por
   CloneJob job;
   job.mode = mode;
   job.model = session.state.modelCode + session.state.modelVersion;
+  int sending = 0;  // the block a Clone Out sent last
   const CloneResult result = RunClone(
       job, *open.line, *session.platform.clock, transfer.image, cancel,
       [&](const CloneProgress& progress) {
+        if (mode == CloneMode::kOut) sending = progress.block;
         if (progress.finishing && run.stop.FirstNotice()) {
           run.board.Say("sw7240: a Clone Out cannot be interrupted; it ends in a few seconds");
         }
@@ -134,6 +137,8 @@ Transfer RunTransfer(const CloneRun& run, CloneMode mode, const std::string& por
   open.line.reset();
   transfer.outcome = result.outcome;
   transfer.reason = result.reason;
+  transfer.portMayExplain = result.silentLine;
+  if (!transfer.Done()) transfer.failedBlock = sending;
   if (mode == CloneMode::kIn && result.EndedEarly()) {
     // What did not arrive is not the radio's memory.
     transfer.outcome = CloneOutcome::kFailed;

@@ -97,9 +97,17 @@ struct Transfer {
   CloneOutcome outcome = CloneOutcome::kFailed;
   std::string reason;  // why not complete, in words
   MemoryImage image;   // after the transfer
+  // A problem of the port could explain the failure (it would not open, nothing came back):
+  // sw7240 --ports tells more.
+  bool portMayExplain = false;
+  // A Clone Out that did not complete: the block it was sending last (0: none went out).
+  int failedBlock = 0;
   bool Done() const { return outcome == CloneOutcome::kCompleted; }
   bool Stopped() const { return outcome == CloneOutcome::kStopped; }
 };
+
+// The next step a message gives for a failure that a port problem can explain.
+inline constexpr const char* kSeePorts = "see: sw7240 --ports";
 
 // What every transfer of one run shares.
 struct CloneRun {

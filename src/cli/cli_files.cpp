@@ -9,6 +9,7 @@
 #include "files/clone_file.h"
 #include "platform/dos_files.h"
 #include "platform/file_facts.h"
+#include "platform/state_folder.h"
 
 namespace sw7240 {
 
@@ -110,6 +111,11 @@ bool SaveCloneData(CliSession& session, const std::string& path) {
   if (!result.notice.empty()) ReportError(session, result.notice);
   for (const std::string& notice : session.platform.files->TakeNotices()) {
     ReportError(session, notice);
+  }
+  if (session.platform.stateFolder != nullptr) {
+    for (const std::string& notice : session.platform.stateFolder->TakeNotices()) {
+      ReportError(session, notice);
+    }
   }
   if (result.error != 0) {
     ReportError(session,

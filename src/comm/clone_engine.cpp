@@ -217,6 +217,7 @@ class CloneSession {
           result.reason = "a frame failed its checks" + after;
         } else if (!receivedAny_) {
           result.reason = "no echo: nothing came back on the line";
+          result.silentLine = true;
         } else if (job_.mode == CloneMode::kIn && blocksDone_ == 0) {
           result.reason = "no answer from the radio";
         } else {

@@ -72,8 +72,9 @@ struct CloneResult {
   // Why it did not complete, in words: "no echo: nothing came back on the line", "the radio
   // hung up after block 5 of 29". Empty when completed.
   std::string reason;
-  int blocks = 0;      // blocks stored (Clone In) or taken by the radio (Clone Out)
-  int blockCount = 0;  // of the image's block table
+  int blocks = 0;           // blocks stored (Clone In) or taken by the radio (Clone Out)
+  int blockCount = 0;       // of the image's block table
+  bool silentLine = false;  // failed with not a byte back: no echo, as with no cable
   // The radio's end frame came before its last block (a Clone In that completed all the same).
   bool EndedEarly() const { return outcome == CloneOutcome::kCompleted && blocks < blockCount; }
 };

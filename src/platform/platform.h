@@ -17,6 +17,7 @@ class CommandShell;
 class StopSignals;
 class StateFolder;
 class LineTrace;
+class OpenFiles;
 
 struct Platform {
   Terminal* terminal = nullptr;
@@ -28,6 +29,7 @@ struct Platform {
   StopSignals* stops = nullptr;        // the command line's Ctrl+C, SIGTERM and SIGHUP
   StateFolder* stateFolder = nullptr;  // recovery copies and the radio history
   LineTrace* trace = nullptr;          // every byte of the clone lines (SW7240_TRACE)
+  OpenFiles* openFiles = nullptr;      // room for the open files of a fleet
 };
 
 }  // namespace sw7240

@@ -30,6 +30,7 @@ Platform RealCliPlatform::Interfaces() {
   p.serial = &serial;
   p.stops = &stops;
   p.stateFolder = &stateFolder;
+  p.openFiles = &openFiles;
   return p;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/command_shell.h"
 #include "platform/dos_files.h"
 #include "platform/line_trace.h"
+#include "platform/open_files.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "platform/serial_port.h"
@@ -55,6 +56,7 @@ struct RealCliPlatform {
   DosFiles files;
   SystemSerialPorts serial;
   SignalfdStopSignals stops;
+  ProcessOpenFiles openFiles;
 };
 
 // True when standard input and output are terminals; otherwise says so in one line on err.

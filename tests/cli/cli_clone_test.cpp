@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "cli_fixture.h"
 #include "comm/simulated_line.h"
 #include "comm/simulator_process.h"
+#include "platform/open_files.h"
 #include "platform/state_folder.h"
 #include "platform/stop_signals.h"
 #include "radio/identity.h"
@@ -129,7 +131,7 @@ TEST_F(CliCloneTest, APortThatCannotBeOpenedIsRefusedBeforeAnything) {
                                              "tcp://HOST:PORT")}}) {
     const CliRun unplugged = Run({"--clone-in", dir / "keep.qlx", "--port", port});
     EXPECT_EQ(unplugged.status, 1);
-    EXPECT_EQ(unplugged.err, "sw7240: " + message + "\n");
+    EXPECT_EQ(unplugged.err, "sw7240: " + message + "; see: sw7240 --ports\n");
   }
 }
 
@@ -286,9 +288,51 @@ TEST_F(CliFleetTest, BackupKeepsTheRadiosMemoryBeforeItIsWrittenOrLeavesTheRadio
   const CliRun lost =
       Run({"--clone-out", dir / "radio.qlx", "--port", ports[1], "--backup"}, platform);
   EXPECT_EQ(lost.status, 1);
-  EXPECT_TRUE(lost.out.starts_with(ports[1] + ": not written: its backup could not be kept: "))
-      << lost.out;
+  EXPECT_TRUE(
+      Contains(lost.err, "sw7240: " + ports[1] + ": not written: its backup could not be kept: "))
+      << lost.err;
   EXPECT_EQ(dir.Read("stored1.qlx"), "<missing>");
+}
+
+// Room for this many open files, of which `open` are in use; how many radios ran at once.
+class FewOpenFiles final : public OpenFiles {
+ public:
+  FewOpenFiles(size_t limit, size_t open) : limit_(limit), open_(open) {}
+  size_t RaiseLimit() override { return limit_; }
+  size_t FirstLimit() const override { return limit_; }
+  size_t OpenNow() const override { return open_; }
+
+ private:
+  size_t limit_, open_;
+};
+
+TEST_F(CliFleetTest, TooFewOpenFilesForEveryRadioAtOnceRunThemInTurnAndSaySo) {
+  struct Case {
+    size_t limit;
+    std::string said;
+  } cases[] = {
+      {1024, ""},
+      {42,
+       "sw7240: open files are limited to 42 (ulimit -n), too few for 3 radios at once: "
+       "they run 2 at a time\n"},
+      {10,
+       "sw7240: open files are limited to 10 (ulimit -n), too few for 3 radios at once: "
+       "they run 1 at a time\n"},
+  };
+  for (const Case& c : cases) {
+    FewOpenFiles room(c.limit, 10);
+    Platform platform = MakePlatform();
+    platform.openFiles = &room;
+    const std::string folder = dir.MakeDir("in-" + std::to_string(c.limit));
+    const CliRun in = Run(Words({"--clone-in", folder}), platform);
+    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(in.err, c.said);
+    EXPECT_TRUE(Contains(in.out, "3 radios: 3 read, 0 failed")) << in.out;
+    const CliRun out = Run(Words({"--clone-out", dir / "fleet.qlx", "--verify"}), platform);
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err, c.said);
+    EXPECT_TRUE(Contains(out.out, "3 radios: 3 written, 3 verified, 0 failed")) << out.out;
+  }
 }
 
 TEST_F(CliFleetTest, ARadioThatCannotBeReadFirstIsNotWrittenAndTheOthersAre) {
@@ -493,9 +537,50 @@ TEST_F(CliSimulatedCloneTest, FailedOrIncompleteCloneInWritesNoFileAndSaysWhy) {
     AddRadio("/dev/sim", NoiseImage(9), c.fault);
     const CliRun run = Run({"--clone-in", dir / "boat.qlx", "--port", "/dev/sim"}, Simulated());
     EXPECT_EQ(run.status, 1) << c.message;
+    // Where a port problem can explain it, the next step.
+    const std::string next = c.fault.noEcho ? "; see: sw7240 --ports" : "";
     EXPECT_EQ(run.err, "sw7240: /dev/sim: Clone In failed: " + c.message + "; " + dir / "boat.qlx" +
-                           " was not written\n");
+                           " was not written" + next + "\n");
     EXPECT_EQ(dir.Read("boat.qlx"), CloneText(NoiseImage(5))) << c.message;
+  }
+}
+
+// A Clone Out says why it failed on standard error, as a Clone In does, and one that failed
+// after it began sending is kept in the history as what the radio now partly holds.
+TEST_F(CliSimulatedCloneTest, AFailedCloneOutSaysWhyAndIsKeptMarkedWithItsBlock) {
+  const std::string state = dir / "state";
+  StateFolder folder(
+      [&](const char* name) {
+        return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
+      },
+      fakeClock);
+  struct Case {
+    RadioFaults fault;
+    std::string message;
+    std::string kept;  // the kind of the history's copy; none when empty
+  } cases[] = {
+      {{.hangUpAfterBlock = 5},
+       "the radio hung up after block 5 of 29",
+       "to-radio-failed-at-6-of-29"},
+      {{.noEcho = true}, "no echo: nothing came back on the line; see: sw7240 --ports", ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(state);
+    AddRadio("/dev/sim", BlankImage(), c.fault);
+    Platform platform = Simulated();
+    platform.stateFolder = &folder;
+    const CliRun run = Run({"--clone-out", dir / "boat.qlx", "--port", "/dev/sim"}, platform);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.err, "sw7240: /dev/sim: Clone Out failed: " + c.message + "\n");
+    const std::vector<KeptCopy> copies = folder.List();
+    if (c.kept.empty()) {
+      EXPECT_TRUE(copies.empty()) << c.message;
+      continue;
+    }
+    ASSERT_EQ(copies.size(), 1u) << c.message;
+    EXPECT_EQ(copies[0].kind, c.kept);
+    EXPECT_EQ(dir.Read(copies[0].path.substr(dir.path().size() + 1)), CloneText(NoiseImage(5)));
   }
 }
 
@@ -517,7 +602,7 @@ TEST_F(CliSimulatedCloneTest, VerifyListsTheCellsTheRadioHoldsOtherwise) {
                           "written:\n  screen int, row 1 (CH No. 1), CH INH: "))
       << run.out;
   EXPECT_TRUE(Contains(run.out, "\n  byte 0x0022: ")) << run.out;
-  EXPECT_TRUE(Contains(run.err, "/dev/sim: failed"));
+  EXPECT_EQ(run.err, "sw7240: /dev/sim: the radio differs from what was written\n");
 }
 
 TEST_F(CliSimulatedCloneTest, AReportNamedJsonIsWrittenAsJson) {
