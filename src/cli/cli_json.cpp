@@ -92,6 +92,61 @@ Json ReportJson(const std::vector<RadioRecord>& records) {
   return {{"radios", std::move(radios)}};
 }
 
+namespace {
+
+// A text, or null where there is none.
+Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
+Json DeviceJson(const SerialDeviceFacts& d) {
+  Json holders = Json::array();
+  for (const SerialHolder& h : d.holders) {
+    holders.push_back(
+        {{"pid", h.pid}, {"name", TextOrNull(h.name)}, {"how", h.how}, {"stale", h.stale}});
+  }
+  return {{"path", d.path},
+          {"present", d.present},
+          {"not_a_serial_device", TextOrNull(d.notDevice)},
+          {"what", TextOrNull(d.kind)},
+          {"no_hardware", d.noHardware},
+          {"stable_name", TextOrNull(d.stableName)},
+          {"low_latency", TextOrNull(d.lowLatency)},
+          {"may_open", d.mayOpen},
+          {"denied", TextOrNull(d.denied)},
+          {"holders", std::move(holders)},
+          {"usable", d.Usable()}};
+}
+
+}  // namespace
+
+Json PortsJson(const PortsReport& report) {
+  Json ports = Json::array();
+  for (const PortFacts& p : report.ports) {
+    Json network = nullptr;
+    if (p.network) {
+      network = {{"kind", p.network->kind == PortName::kRfc2217 ? "rfc2217" : "tcp"},
+                 {"host", p.network->host},
+                 {"port", p.network->port},
+                 {"answers", p.answer.empty()},
+                 {"reason", TextOrNull(p.answer)}};
+    }
+    ports.push_back({{"port", "COM" + std::to_string(p.port)},
+                     {"setting", p.setting},
+                     {"why", p.why},
+                     {"problem", TextOrNull(p.problem)},
+                     {"network", std::move(network)},
+                     {"device", p.device ? DeviceJson(*p.device) : Json(nullptr)},
+                     {"usable", p.usable}});
+  }
+  Json others = Json::array();
+  for (const SerialDeviceFacts& d : report.others) {
+    others.push_back(
+        {{"device", DeviceJson(d)},
+         {"setting", "SW7240_COM1=" + (d.stableName.empty() ? d.path : d.stableName)}});
+  }
+  return {
+      {"any_usable", report.anyUsable}, {"ports", std::move(ports)}, {"others", std::move(others)}};
+}
+
 std::string LocalIsoTime(int64_t unixSeconds) {
   const time_t when = static_cast<time_t>(unixSeconds);
   std::tm local{};

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The --json documents: what --check, --show, --diff and --history print as text, and the
+// The --json documents: what --check, --show, --diff, --history and --ports print as text, and the
 // report of a clone run, as data that a script reads without scraping the text. The manual page
 // documents each shape; they stay as they are (a new member may be added, none renamed or removed).
 //
@@ -16,6 +16,7 @@
 
 #include "cli/cli_clone_report.h"
 #include "cli/cli_files.h"
+#include "platform/serial_diagnosis.h"
 #include "platform/state_folder.h"
 #include "sheets/table_cells.h"
 #include "tables/table_model.h"
@@ -40,6 +41,10 @@ Json DiffJson(const std::string& pathA, const std::string& pathB,
 
 // --report FILE.json: one object per radio, with the members of the CSV's columns.
 Json ReportJson(const std::vector<RadioRecord>& records);
+
+// --ports: COM1-COM3 (the setting, why, and the device or network server it names) and the
+// other serial devices, with the setting that would use each.
+Json PortsJson(const PortsReport& report);
 
 // "2024-05-01T16:30:05+02:00": a time in the local time zone with its offset (RFC 3339).
 std::string LocalIsoTime(int64_t unixSeconds);

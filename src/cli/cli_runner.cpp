@@ -187,7 +187,7 @@ int RunCliOptions(const std::vector<std::string>& words, const Platform& platfor
   if (options.action == CliAction::kHistory) return ListHistory(platform, streams, options.json);
   if (options.action == CliAction::kPorts) {
     const PortsReport report = DiagnoseSerialPorts(RealSerialSurroundings());
-    streams.out << report.text;
+    streams.out << (options.json ? JsonText(PortsJson(report)) : report.text);
     return report.anyUsable ? 0 : 1;
   }
   CliSession session(platform, streams);

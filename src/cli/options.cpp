@@ -91,7 +91,7 @@ constexpr KnownModifier kModifiers[] = {
      "as JSON when the name ends in .json"},
     {"--json", false, "",
      Bit(CliAction::kCheck) | Bit(CliAction::kShow) | Bit(CliAction::kDiff) |
-         Bit(CliAction::kHistory),
+         Bit(CliAction::kHistory) | Bit(CliAction::kPorts),
      "print one JSON document instead of text (the shapes are in the manual page); the exit "
      "status is the same"},
     {"--trace", true, "FILE", Bit(CliAction::kCloneIn) | Bit(CliAction::kCloneOut),
@@ -124,7 +124,7 @@ constexpr UsageLine kUsageLines[] = {
      "                [--same-identity | --keep-identity] [--report FILE.CSV|FILE.JSON]\n"
      "                [--trace FILE]"},
     {CliAction::kHistory, "--history [--json]"},
-    {CliAction::kPorts, "--ports"},
+    {CliAction::kPorts, "--ports [--json]"},
     {CliAction::kCard, "--card FILE.QLX [--html OUT.HTML]"},
     {CliAction::kHelp, "--help | --version"},
 };

@@ -33,32 +33,8 @@ std::string FirstLine(const fs::path& p) {
   return line;
 }
 
-struct Holder {
-  pid_t pid = 0;
-  std::string name;
-  std::string how;     // "has it open", "lock file /var/lock/LCK..ttyUSB0"
-  bool stale = false;  // a lock file left behind, which keeps nobody out
-};
-
-struct Device {
-  std::string path;  // as the user names it: /dev/ttyUSB0
-  std::string name;  // the kernel's: ttyUSB0
-  bool present = false;
-  std::string notDevice;    // why what is there is no serial device
-  std::string kind;         // "USB serial adapter, driver ftdi_sio, USB 0403:6001 FTDI FT232R"
-  bool noHardware = false;  // a built-in port whose driver found no UART
-  bool pseudo = false;      // no driver behind it: a pseudo-terminal, shared by design
-  std::string stableName;   // /dev/serial/by-id/...
-  bool mayOpen = false;
-  std::string denied;  // why not, and what to do
-  std::vector<Holder> holders;
-  std::string lowLatency;  // whether the adapter takes low-latency mode; "" when not asked
-  bool Usable() const {
-    return present && notDevice.empty() && !noHardware && mayOpen &&
-           std::all_of(holders.begin(), holders.end(),
-                       [this](const Holder& h) { return h.stale || pseudo; });
-  }
-};
+using Holder = SerialHolder;
+using Device = SerialDeviceFacts;
 
 class Inspector {
  public:
@@ -271,6 +247,12 @@ void Describe(std::ostringstream& out, const Device& d, const char* indent) {
 
 }  // namespace
 
+bool SerialDeviceFacts::Usable() const {
+  return present && notDevice.empty() && !noHardware && mayOpen &&
+         std::all_of(holders.begin(), holders.end(),
+                     [this](const Holder& h) { return h.stale || pseudo; });
+}
+
 SerialSurroundings RealSerialSurroundings() {
   SerialSurroundings w;
   w.getenv = [](const char* name) -> const char* { return std::getenv(name); };
@@ -315,9 +297,14 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
       why = "the default: there is no " + usb + "; " + variable + " is not set";
     }
     out << "COM" << port << ": " << path << " (" << why << ")\n";
+    PortFacts& facts = report.ports.emplace_back();
+    facts.port = port;
+    facts.setting = path;
+    facts.why = why;
     std::string problem;
     if (const std::optional<PortName> name = ParsePortName(path, problem); !name) {
       out << "  " << problem << "\n  usable: no\n";
+      facts.problem = problem;
       continue;
     } else if (name->Network()) {
       const bool v6 = name->host.find(':') != std::string::npos;
@@ -331,9 +318,14 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
       out << "  answers: " << (answer.empty() ? "yes" : "no: " + answer) << "\n";
       out << "  usable: " << (answer.empty() ? "yes" : "no") << "\n";
       report.anyUsable = report.anyUsable || answer.empty();
+      facts.network = name;
+      facts.answer = answer;
+      facts.usable = answer.empty();
       continue;
     }
     const Device d = look.Inspect(path);
+    facts.device = d;
+    facts.usable = d.Usable();
     shown.push_back(d.path);
     shown.push_back("/dev/" + d.name);
     Describe(out, d, "  ");
@@ -349,6 +341,7 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
     Describe(others, d, "  ");
     others << "  to use it as COM1: SW7240_COM1=" << (d.stableName.empty() ? path : d.stableName)
            << " sw7240\n";
+    report.others.push_back(d);
   }
   out << "\nOther serial devices:\n";
   out << (others.str().empty() ? std::string("  none\n") : others.str());

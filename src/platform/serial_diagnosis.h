@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,49 @@ struct SerialSurroundings {
 // The surroundings of this process on this machine.
 SerialSurroundings RealSerialSurroundings();
 
+// A program that holds a serial device open, or a lock file that names one.
+struct SerialHolder {
+  pid_t pid = 0;
+  std::string name;
+  std::string how;     // "has it open", "lock file /var/lock/LCK..ttyUSB0"
+  bool stale = false;  // a lock file left behind, which keeps nobody out
+};
+
+// What was found of one serial device.
+struct SerialDeviceFacts {
+  std::string path;  // as the user names it: /dev/ttyUSB0
+  std::string name;  // the kernel's: ttyUSB0
+  bool present = false;
+  std::string notDevice;    // why what is there is no serial device
+  std::string kind;         // "USB serial adapter, driver ftdi_sio, USB 0403:6001 FTDI FT232R"
+  bool noHardware = false;  // a built-in port whose driver found no UART
+  bool pseudo = false;      // no driver behind it: a pseudo-terminal, shared by design
+  std::string stableName;   // /dev/serial/by-id/...
+  bool mayOpen = false;
+  std::string denied;  // why not, and what to do
+  std::vector<SerialHolder> holders;
+  std::string lowLatency;  // whether the adapter takes low-latency mode; "" when not asked
+  bool Usable() const;
+};
+
+// What was found of one of COM1-COM3.
+struct PortFacts {
+  int port = 1;
+  std::string setting;  // the device or network server used
+  std::string why;      // "from SW7240_COM1", "the default: ..."
+  std::string problem;  // why the setting names nothing that can be used; "" when it does
+  std::optional<PortName> network;  // a network serial server
+  std::string answer;               // for a network server: "" when it answers, else why not
+  std::optional<SerialDeviceFacts> device;  // for a device
+  bool usable = false;
+};
+
 struct PortsReport {
   std::string text;
   bool anyUsable = false;  // at least one of COM1-3 may be opened now
+  // What the text tells, as data.
+  std::vector<PortFacts> ports;           // COM1-COM3
+  std::vector<SerialDeviceFacts> others;  // the other serial devices, in the text's order
 };
 
 PortsReport DiagnoseSerialPorts(const SerialSurroundings& where);

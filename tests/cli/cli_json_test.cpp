@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "cli_fixture.h"
+#include "platform/serial_diagnosis.h"
 #include "sheets/csv.h"
 
 namespace sw7240::test {
@@ -315,6 +316,68 @@ TEST_F(CliJsonTest, ReportHoldsTheCsvsFieldsForEachRadio) {
   }
   unsetenv("TZ");
   tzset();
+}
+
+TEST_F(CliJsonTest, PortsGiveWhatTheTextTellsOfEachPort) {
+  // COM1 a device with no driver behind it, COM2 a network server that does not answer,
+  // COM3 a setting that names nothing.
+  dir.Write("machine/dev/ttyUSB0", "");
+  const std::map<std::string, std::string> env = {{"SW7240_COM2", "rfc2217://radio.example:4001"},
+                                                  {"SW7240_COM3", "bogus://x"}};
+  SerialSurroundings where;
+  where.root = dir / "machine";
+  where.getenv = [&env](const char* name) -> const char* {
+    const auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  where.groupName = [](gid_t gid) { return std::to_string(gid); };
+  where.filesAreDevices = true;
+  where.answers = [](const PortName&) { return std::string("connection refused"); };
+  const PortsReport report = DiagnoseSerialPorts(where);
+  const json document = Parsed(JsonText(PortsJson(report)));
+  const std::string& text = report.text;
+  EXPECT_EQ(document["any_usable"], report.anyUsable);
+  ASSERT_EQ(document["ports"].size(), 3u);
+  for (const json& port : document["ports"]) {
+    const std::string name = port["port"];
+    const size_t at = text.find(name + ": " + port["setting"].get<std::string>() + " (" +
+                                port["why"].get<std::string>() + ")\n");
+    ASSERT_NE(at, std::string::npos) << name << "\n" << text;
+    const std::string told = text.substr(at, text.find("usable: ", at) + 12 - at);
+    EXPECT_NE(told.find(port["usable"] ? "usable: yes" : "usable: no"), std::string::npos) << told;
+    if (!port["problem"].is_null()) {
+      EXPECT_NE(told.find("  " + port["problem"].get<std::string>() + "\n"), std::string::npos);
+    }
+    if (!port["network"].is_null()) {
+      EXPECT_NE(told.find("host " + port["network"]["host"].get<std::string>() + ", port " +
+                          std::to_string(port["network"]["port"].get<int>())),
+                std::string::npos)
+          << told;
+      EXPECT_NE(told.find("answers: no: " + port["network"]["reason"].get<std::string>()),
+                std::string::npos)
+          << told;
+    }
+    if (!port["device"].is_null() && !port["device"]["what"].is_null()) {
+      EXPECT_NE(told.find("present: yes, " + port["device"]["what"].get<std::string>()),
+                std::string::npos)
+          << told;
+    }
+  }
+  const json& com1 = document["ports"][0];
+  EXPECT_EQ(com1["device"]["path"], "/dev/ttyUSB0");
+  EXPECT_TRUE(com1["device"]["present"].get<bool>());
+  EXPECT_TRUE(com1["device"]["may_open"].get<bool>());
+  EXPECT_EQ(com1["device"]["holders"], json::array());
+  EXPECT_TRUE(com1["usable"].get<bool>()) << com1;
+  const json& com2 = document["ports"][1];
+  EXPECT_EQ(com2["network"], json({{"kind", "rfc2217"},
+                                   {"host", "radio.example"},
+                                   {"port", 4001},
+                                   {"answers", false},
+                                   {"reason", "connection refused"}}));
+  EXPECT_TRUE(com2["device"].is_null());
+  EXPECT_FALSE(document["ports"][2]["problem"].is_null());
+  EXPECT_EQ(document["others"], json::array());
 }
 
 TEST_F(CliJsonTest, AnyNameOrTextStaysValidJson) {
