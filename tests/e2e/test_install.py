@@ -53,6 +53,14 @@ with tempfile.TemporaryDirectory() as dest:
     version = subprocess.run([program, "--version"], capture_output=True, text=True)
     if version.returncode != 0 or not version.stdout.startswith("sw7240 "):
         failures.append("installed program: --version gave %r" % version.stdout)
+    # Both pages carry the version --version names, filled in by the build, and no placeholder.
+    for manual in (page, simulator_page):
+        if os.path.isfile(manual):
+            with open(manual) as f:
+                heading = next((line for line in f if line.startswith(".TH ")), "")
+            if '"%s"' % version.stdout.strip() not in heading or "@" in heading:
+                failures.append("%s: %r does not name %r"
+                                % (os.path.basename(manual), heading, version.stdout.strip()))
     # The pages render without a single troff warning and document every option.
     if not shutil.which("groff"):
         skip_part("the manual pages' troff check: needs groff (groff-base)")
