@@ -91,7 +91,7 @@ check-builds: deps
 test: check
 
 clean:
-	rm -rf build build-check build-gcc-release build-clang-debug build-deb build-cross
+	rm -rf build build-check build-gcc-release build-clang-debug build-deb build-cross build-repro
 
 # Printing through a real CUPS scheduler of the test's own with PDF queues (texttopdf), the
 # program in tmux; about 40 s, as root: every table on one page on A4 and Letter, titles,
@@ -170,6 +170,12 @@ DEB_PACKAGES := debhelper dpkg-dev lintian git libgtest-dev libgmock-dev
 deb:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
 	tools/make_deb.sh
+
+# The last commit packaged twice in two clones: the packages must be byte-identical.
+.PHONY: check-reproducible
+check-reproducible:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(DEB_PACKAGES)"
+	tools/check_reproducible.sh
 
 # The Raspberry Pi's Debian architectures, arm64 and armhf, cross-built with Debian's toolchains
 # (Release and Debug, warnings as errors), the in-process tests under qemu-user, and --show,
