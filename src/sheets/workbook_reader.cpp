@@ -14,6 +14,7 @@
 #include <set>
 
 #include "base/cp437.h"
+#include "platform/workbook_libraries.h"
 
 namespace sw7240 {
 
@@ -719,6 +720,12 @@ std::string CellReference(int row, int column) {
 
 WorkbookValues ReadWorkbook(std::string_view bytes, const WorkbookLimits& limits) {
   WorkbookValues result;
+  for (SharedLibrary* library : {&ZipLibrary(), &ExpatLibrary()}) {
+    if (!library->Load()) {
+      result.error = library->Missing("reading a workbook");
+      return result;
+    }
+  }
   Package package(bytes, limits);
   if (!package.OpenError().empty()) {
     result.error = "not a readable zip package: " + package.OpenError();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/scratch_folder.h"
+#include "platform/workbook_libraries.h"
 
 namespace sw7240 {
 
@@ -154,6 +155,10 @@ lxw_error WriteSheet(lxw_workbook* workbook, const Formats& formats, const Workb
 
 bool WriteWorkbook(const std::vector<WorkbookSheet>& sheets, std::string& bytes,
                    std::string& error) {
+  if (!XlsxWriterLibrary().Load()) {
+    error = XlsxWriterLibrary().Missing("writing a workbook");
+    return false;
+  }
   // libxlsxwriter writes to a named file: a private folder holds it (and the library's own
   // scratch files) until its bytes are read back.
   ScratchFolder scratch("workbook");
