@@ -96,9 +96,17 @@ std::string ListingName(std::string_view name) {
 int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entries,
                          std::string_view pattern) {
   entries.clear();
-  std::vector<DosEntry> found;
-  if (const int error = state.files().ReadDirectory(found); error != 0) return error;
   const std::string upperPattern = UpperCased(pattern);
+  // Only the entries the listing can hold are looked at for their dates: a folder of
+  // thousands of files costs the reading of its names.
+  size_t filesSeen = 0;
+  size_t directoriesSeen = 0;
+  const auto listed = [&](std::string_view name, bool isDirectory) {
+    if (isDirectory) return name == ".." || directoriesSeen++ < kListLimit;
+    return MatchesPattern(upperPattern, name) && filesSeen++ < kListLimit;
+  };
+  std::vector<DosEntry> found;
+  if (const int error = state.files().ReadDirectory(found, listed); error != 0) return error;
   const std::string blankTime(17, ' ');
   using Kind = DirectoryEntry::Kind;
 

@@ -499,6 +499,10 @@ int DosFiles::ChangeDirectory(std::string_view dosPath) {
 }
 
 int DosFiles::ReadDirectory(std::vector<DosEntry>& entries) const {
+  return ReadDirectory(entries, [](std::string_view, bool) { return true; });
+}
+
+int DosFiles::ReadDirectory(std::vector<DosEntry>& entries, const EntryFilter& keep) const {
   entries.clear();
   const Drive* drive = DriveFor(0);
   if (!drive) return 68;
@@ -509,15 +513,36 @@ int DosFiles::ReadDirectory(std::vector<DosEntry>& entries) const {
   errno = 0;
   while (const dirent* e = readdir(d.get())) {
     const std::string_view name = e->d_name;
-    if (name == "." || (name == ".." && drive->cwd.empty()) || IsTemporaryName(name)) continue;
+    if (name == "." || (name == ".." && drive->cwd.empty()) || IsTemporaryName(name)) {
+      errno = 0;
+      continue;
+    }
+    // A link is listed as what it leads to, and a file system that does not say the kind
+    // in its records is asked for it.
+    const bool knownKind = e->d_type != DT_UNKNOWN && e->d_type != DT_LNK;
+    struct stat st {};
+    bool examined = false;
+    if (!knownKind) {
+      examined = fstatat(dirFd, e->d_name, &st, 0) == 0 ||
+                 fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (!examined) {
+        errno = 0;
+        continue;  // gone since readdir named it
+      }
+    }
+    const bool isDirectory = knownKind ? e->d_type == DT_DIR : S_ISDIR(st.st_mode);
+    if (!keep(name, isDirectory)) {
+      errno = 0;
+      continue;
+    }
+    if (!examined && fstatat(dirFd, e->d_name, &st, 0) != 0 &&
+        fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      errno = 0;
+      continue;
+    }
     DosEntry entry;
     entry.name = name;
-    struct stat st {};
-    if (fstatat(dirFd, e->d_name, &st, 0) != 0 &&
-        fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;  // gone since readdir named it
-    }
-    entry.isDirectory = S_ISDIR(st.st_mode);
+    entry.isDirectory = isDirectory;
     entry.size = static_cast<uint64_t>(st.st_size);
     std::tm local{};
     const time_t mtime = st.st_mtime;

@@ -115,6 +115,12 @@ class DosFiles {
   // gives them, without "." and with ".." except at a drive root, nor the temporary files of
   // saves (in progress, or left by one that was killed).
   int ReadDirectory(std::vector<DosEntry>& entries) const;
+  // The same, examining only the entries `keep` takes: it is asked with the name and whether
+  // the entry is a directory (known without looking at the entry itself, from the directory's
+  // own record, on every common file system), and only an entry it takes is looked at for its
+  // size and time. A listing of a few names out of a folder of thousands costs their reading.
+  using EntryFilter = std::function<bool(std::string_view name, bool isDirectory)>;
+  int ReadDirectory(std::vector<DosEntry>& entries, const EntryFilter& keep) const;
   // Opens a regular file (or nul) for reading, never blocking: 0, 53, 76, 75 (a directory,
   // FIFO, terminal or device), or the mapped error.
   int OpenForReading(std::string_view dosPath, FileDescriptor& fd) const;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,38 @@ TEST(ErrorNumberTest, ErrnoToProgramNumbers) {
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorNumber(c.err, c.kind, c.directory), c.number) << "errno " << c.err;
   }
+}
+
+// A listing that takes a few entries looks only at those: the filter learns each entry's
+// kind from the directory (a link as what it leads to), and only what it keeps gets a time.
+TEST_F(DosPathTest, AFilteredListingExaminesWhatItKeeps) {
+  temp.Write("Dir/a.qlx", "x");
+  temp.Write("Dir/b.txt", "");
+  temp.MakeDir("Dir/Sub");
+  ASSERT_EQ(symlink("Sub", (temp / "Dir/ToSub").c_str()), 0);
+  ASSERT_EQ(symlink("a.qlx", (temp / "Dir/ToFile").c_str()), 0);
+  ASSERT_TRUE(temp.SetModified("Dir/a.qlx", 1993, 5, 21, 14, 7, 36));
+  DosFiles files(WithTemp("A=$T", temp), temp.path());
+  ASSERT_EQ(files.ChangeDirectory("dir"), 0);
+  std::map<std::string, bool> asked;
+  std::vector<DosEntry> entries;
+  ASSERT_EQ(files.ReadDirectory(entries,
+                                [&](std::string_view name, bool isDirectory) {
+                                  asked[std::string(name)] = isDirectory;
+                                  return isDirectory || name.ends_with(".qlx");
+                                }),
+            0);
+  EXPECT_EQ(asked, (std::map<std::string, bool>{{"..", true},
+                                                {"ToFile", false},
+                                                {"ToSub", true},
+                                                {"Sub", true},
+                                                {"a.qlx", false},
+                                                {"b.txt", false}}));
+  std::map<std::string, int> years;
+  for (const DosEntry& e : entries) years[e.name] = e.year;
+  EXPECT_EQ(years.size(), 4u);
+  EXPECT_EQ(years["a.qlx"], 1993);
+  EXPECT_GT(years["ToSub"], 2000);
 }
 
 TEST_F(DosPathTest, DirectoryListing) {
