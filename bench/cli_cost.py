@@ -8,7 +8,8 @@ runs cat (cmp for --diff) over the same files; the two alternate ROUNDS times an
 taken pair by pair, so that a drift of the machine's speed does not move it. Prints per action
 the median seconds of each loop, the milliseconds per file and the median ratio.
 
-    python3 bench/cli_cost.py --binary build/sw7240 --files 1000 --rounds 5
+    python3 bench/cli_cost.py --build-dir build-bench --files 1000 --rounds 5
+    python3 bench/cli_cost.py --binary /some/other/sw7240   # another build
 """
 import argparse
 import os
@@ -32,11 +33,12 @@ def timed(command, files, env):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", default=os.path.join(SOURCE, "build", "sw7240"))
+    parser.add_argument("--build-dir", default=os.path.join(SOURCE, "build"))
+    parser.add_argument("--binary", help="the program (default: sw7240 in the build folder)")
     parser.add_argument("--files", type=int, default=1000)
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
-    binary = os.path.abspath(args.binary)
+    binary = os.path.abspath(args.binary or os.path.join(args.build_dir, "sw7240"))
     env = dict(os.environ, SW7240_STATE="")  # nothing kept of these runs
     with tempfile.TemporaryDirectory() as folder:
         files = []
