@@ -15,12 +15,12 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cups_server import CupsServer, missing  # noqa: E402
 from optional import need_commands, skip  # noqa: E402
-from tmux_screen import TmuxServer  # noqa: E402
+from print_session import press, print_current, stalled_print  # noqa: E402
+from tmux_screen import TmuxServer, wait_until  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -50,29 +50,10 @@ def check(condition, message):
         failures.append(message)
 
 
-def press(pane, *keys):
-    for key in keys:  # one at a time: Esc and a letter at once would read as Alt+letter
-        pane.keys(key)
-        time.sleep(0.1)
-
-
-def status(rows):
-    return rows[24] if len(rows) >= 25 else ""
-
-
 def pages(pdf):
     out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
     info = dict(line.split(":", 1) for line in out.splitlines() if ":" in line)
     return int(info.get("Pages", "0")), info.get("Page size", "").strip()
-
-
-def wait_until(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
 
 
 def start(server, tmux, work, printer):
@@ -87,18 +68,6 @@ def start(server, tmux, work, printer):
 def show(pane, key, title):
     press(pane, "Escape", "m", key)
     pane.wait_for(lambda r: len(r) >= 25 and "[%s]" % title in "".join(r[:6]), title)
-
-
-def print_current(pane):
-    """Print > Current; the seconds from the key to the print being over (the job queued)."""
-    press(pane, "Escape", "p")
-    pane.wait_for(lambda r: " Current " in "".join(r[:6]), "the Print menu")
-    began = time.monotonic()
-    pane.keys("c")
-    pane.wait_for(lambda r: status(r).startswith(("BOAT.QLX", "ERROR")), "the print's end")
-    took = time.monotonic() - began
-    press(pane, "Escape", "Escape")
-    return took
 
 
 def quit_program(pane):
@@ -119,9 +88,9 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
                 pane = start(server, tmux, work, queue)
                 for key, title in SCREENS:
                     show(pane, key, title)
-                    times.append(print_current(pane))
-                    check(status(pane.rows()).startswith("BOAT.QLX"),
-                          "%s %s: no error: %s" % (queue, title, status(pane.rows())))
+                    took, row = print_current(pane)
+                    times.append(took)
+                    check(row.startswith("BOAT.QLX"), "%s %s: no error: %s" % (queue, title, row))
                 quit_program(pane)
                 check(wait_until(lambda: len(server.pdfs(queue)) == 9, 60),
                       "%s: nine PDFs, not %d" % (queue, len(server.pdfs(queue))))
@@ -141,8 +110,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
                 f.write("Dest PDF/draft lpi=4\nDefault LETTER\n")
             pane = start(server, tmux, work, "PDF/draft")
             show(pane, "N", "INT PRIVATE CHANNEL")
-            print_current(pane)
-            check(status(pane.rows()).startswith("BOAT.QLX"), "PDF/draft prints")
+            check(print_current(pane)[1].startswith("BOAT.QLX"), "PDF/draft prints")
             quit_program(pane)
             check(wait_until(lambda: len(server.pdfs("PDF")) == 10, 30), "the draft job")
             check(pages(server.pdfs("PDF")[-1])[0] == 2, "lpi=4 of the instance: two pages")
@@ -155,8 +123,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
 
             # A paused queue takes the job and holds it.
             pane = start(server, tmux, work, "HELD")
-            print_current(pane)
-            check(status(pane.rows()).startswith("BOAT.QLX"), "HELD: no error")
+            check(print_current(pane)[1].startswith("BOAT.QLX"), "HELD: no error")
             check("HELD-" in server.lpstat("-o", "HELD"), "HELD holds the job")
             check(not server.pdfs("HELD"), "HELD printed nothing")
             quit_program(pane)
@@ -164,32 +131,10 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
             # A scheduler that stops answering.
             pane = start(server, tmux, work, "PDF")
             server.stop()
-            press(pane, "Escape", "p")
-            pane.keys("c")
-            check(wait_until(lambda: status(pane.rows()).startswith("Printing..."), 5),
-                  "Printing... while the print waits")
-            began = time.monotonic()
-            pane.keys("Escape")
-            gave_up = wait_until(lambda: status(pane.rows()).startswith("BOAT.QLX"), 5)
-            esc = time.monotonic() - began
-            check(gave_up and esc < 1.0, "Esc gives the print up at once (%.2f s)" % esc)
-            check(" Current " in "".join(pane.rows()[:6]),
-                  "the Esc was the print's: the Print menu is still open")
-            began = time.monotonic()
-            pane.keys("c")
-            wait_until(lambda: status(pane.rows()).startswith("ERROR"), 20)
-            bound = time.monotonic() - began
-            check(status(pane.rows()).startswith("ERROR: Device timeout") and 9 < bound < 13,
-                  "Device timeout after %.1f s: %s" % (bound, status(pane.rows())))
-            pane.keys("c")
-            check(wait_until(lambda: status(pane.rows()).startswith("Printing..."), 5),
-                  "Printing... again")
-            began = time.monotonic()
-            pane.keys("C-c")
-            ended = pane.exit_status(timeout=5)
-            ctrl_c = time.monotonic() - began
-            check(ended == 0 and ctrl_c < 1.0, "Ctrl+C ends the program at once (%.2f s)" % ctrl_c)
-            check(pane.modes("after") == pane.modes("before"), "the terminal is given back")
+            esc, bound, ctrl_c, row = stalled_print(pane, check)
+            check(esc < 1.0, "Esc gives the print up at once (%.2f s)" % esc)
+            check(row.startswith("ERROR: Device timeout") and 9 < bound < 13,
+                  "Device timeout after %.1f s: %s" % (bound, row))
             print("stopped scheduler: Esc %.2f s, Device timeout %.1f s, Ctrl+C %.2f s"
                   % (esc, bound, ctrl_c))
         except AssertionError as e:

@@ -14,12 +14,12 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cups_server import CupsServer, missing  # noqa: E402
 from delaying_proxy import DelayingProxy  # noqa: E402
 from optional import skip  # noqa: E402
+from print_session import press, print_current, stalled_print  # noqa: E402
 from tmux_screen import Checks, TmuxServer, keep_state_out_of_home, wait_until  # noqa: E402
 
 parser = argparse.ArgumentParser()
@@ -40,39 +40,11 @@ checks = Checks()
 check = checks.check
 
 
-def status(rows):
-    return rows[24] if len(rows) >= 25 else ""
-
-
-def press(pane, *keys):
-    for key in keys:  # one at a time: Esc and a letter at once would read as Alt+letter
-        pane.keys(key)
-        time.sleep(0.1)
-
-
 def start(tmux, work, server, printer):
     env = dict(CUPS_SERVER=server, HOME=os.path.join(work, "home"), SW7240_PRINTER=printer)
     pane = tmux.start(os.path.abspath(args.binary), args=["BOAT"], cwd=work, env=env)
     pane.wait_for(lambda r: len(r) >= 25 and "[MEMORY CHANNEL]" in r[3], "the first table")
     return pane
-
-
-def open_print_menu(pane):
-    press(pane, "Escape", "p")
-    pane.wait_for(lambda r: " Current " in "".join(r[:6]), "the Print menu")
-
-
-def print_current(pane, timeout=30):
-    """Print > Current: the seconds from the key to the end of the print, and the status row."""
-    open_print_menu(pane)
-    began = time.monotonic()
-    pane.keys("c")
-    pane.wait_for(lambda r: status(r).startswith(("BOAT.QLX", "ERROR")), "the print's end",
-                  timeout=timeout)
-    took = time.monotonic() - began
-    row = status(pane.rows())
-    press(pane, "Escape", "Escape")
-    return took, row
 
 
 def quit_program(pane):
@@ -120,31 +92,10 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
 
         # A server that answers the HTTP check and then nothing.
         proxy.mode = "options-only"
-        open_print_menu(pane)
-        pane.keys("c")
-        check(wait_until(lambda: status(pane.rows()).startswith("Printing..."), 5),
-              "Printing... while the print waits")
-        began = time.monotonic()
-        pane.keys("Escape")
-        gave_up = wait_until(lambda: status(pane.rows()).startswith("BOAT.QLX"), 5)
-        esc = time.monotonic() - began
-        check(gave_up and esc < 0.5, "Esc gives the print up within 0.5 s (%.2f s)" % esc)
-        check(" Current " in "".join(pane.rows()[:6]), "the Esc was the print's")
-        began = time.monotonic()
-        pane.keys("c")
-        wait_until(lambda: status(pane.rows()).startswith("ERROR"), 20)
-        bound = time.monotonic() - began
-        row = status(pane.rows())
+        esc, bound, ctrl_c, row = stalled_print(pane, check)
+        check(esc < 0.5, "Esc gives the print up within 0.5 s (%.2f s)" % esc)
         check(row.startswith("ERROR: Device timeout") and bound < 11,
               "Device timeout within 11 s (%.1f s): %s" % (bound, row))
-        pane.keys("c")
-        check(wait_until(lambda: status(pane.rows()).startswith("Printing..."), 5),
-              "Printing... again")
-        began = time.monotonic()
-        pane.keys("C-c")
-        ended = pane.exit_status(timeout=5)
-        ctrl_c = time.monotonic() - began
-        check(ended == 0 and ctrl_c < 1.0, "Ctrl+C ends the program at once (%.2f s)" % ctrl_c)
         print("server that answers only OPTIONS: Esc %.2f s, Device timeout %.1f s, Ctrl+C %.2f s"
               % (esc, bound, ctrl_c))
 
