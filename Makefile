@@ -12,6 +12,8 @@ TEST_PACKAGES += clang dpkg-dev clang-format git
 TEST_PACKAGES += python3 python3-pexpect tmux groff-base acl attr cups-daemon
 # tmux and GNU screen hold a lone Esc back (tests/e2e/test_multiplexers.py).
 TEST_PACKAGES += screen
+# Terminal types beyond ncurses-base's, st and alacritty (tests/platform/tty_terminal_test.cpp).
+TEST_PACKAGES += ncurses-term
 TEST_PACKAGES += gnumeric python3-openpyxl python3-pandas libreoffice-calc-nogui
 TEST_PACKAGES += chromium poppler-utils
 # Radios behind a network serial server (tests/e2e/test_ser2net.py).

@@ -27,6 +27,7 @@
 #endif
 
 #include "base/keys.h"
+#include "support/optional.h"
 #include "support/pty_output.h"
 
 namespace sw7240 {
@@ -241,6 +242,12 @@ TEST_F(TtyTerminalTest, CursorGivenBackAsItWasOnEveryWayOut) {
       {"alacritty: reset to its own", "alacritty", "\x1B]12;rgb:0000/0000/0000\x07\x1B[?6c", true,
        "\x1B[0 q"},
   };
+  // st's and alacritty's entries come with ncurses-term, which a bare system lacks.
+  for (const Case& c : cases) {
+    const std::string probe = std::string("infocmp ") + c.term + " >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0)
+      SW7240_SKIP_MISSING(std::string("needs the terminfo entry ") + c.term + " (ncurses-term)");
+  }
   enum class Way { kEnd, kSuspend, kRescue };
   for (const Case& c : cases) {
     for (const Way way : {Way::kEnd, Way::kSuspend, Way::kRescue}) {
