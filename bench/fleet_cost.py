@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clone_files import clone_file  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--build-dir", required=True)
 parser.add_argument("--sizes", default="1,32,128")
@@ -31,14 +34,6 @@ sizes = [int(n) for n in args.sizes.split(",")]
 # Bytes on the line for one transfer: the request, 29 data frames of 46 bytes and the end
 # frame (the echo of a request shares its line time), 10 bits a byte at 4800 baud.
 LINE_SECONDS = (10 + 29 * 46 + 6) * 10 / 4800
-
-
-def clone_file(seed):
-    lines = ["14280001"]
-    for block in range(29):
-        data = bytes((a * 13 + seed) & 0xFF for a in range(block * 16, block * 16 + 16))
-        lines.append("%04X10%s" % (block * 16, data.hex().upper()))
-    return "\r\n".join(lines) + "\r\n"
 
 
 def measured(words, env):

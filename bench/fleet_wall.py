@@ -16,6 +16,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clone_files import clone_file  # noqa: E402
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--build-dir", required=True)
 parser.add_argument("--radios", type=int, default=8)
@@ -24,14 +27,6 @@ args = parser.parse_args()
 build = os.path.abspath(args.build_dir)
 program = os.path.join(build, "sw7240")
 simulator = os.path.join(build, "radio_sim")
-
-
-def clone_file(seed):
-    lines = ["14280001"]
-    for block in range(29):
-        data = bytes((a * 13 + seed) & 0xFF for a in range(block * 16, block * 16 + 16))
-        lines.append("%04X10%s" % (block * 16, data.hex().upper()))
-    return "\r\n".join(lines) + "\r\n"
 
 
 def timed(words, env):

@@ -14,17 +14,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_screen import program_under_test, read  # noqa: E402
+from tmux_screen import clone_file, program_under_test, read  # noqa: E402
 
 args, binary, simulator = program_under_test(argparse.ArgumentParser())
-
-
-def clone_file(seed):
-    lines = ["14280001"]
-    for block in range(29):
-        data = bytes((a * 11 + seed) & 0xFF for a in range(block * 16, block * 16 + 16))
-        lines.append("%04X10%s" % (block * 16, data.hex().upper()))
-    return ("\r\n".join(lines) + "\r\n").encode()
 
 
 def wait_for(what, check, timeout=15.0):
@@ -42,7 +34,7 @@ sims = []
 with tempfile.TemporaryDirectory() as work:
     radio_file = os.path.join(work, "RADIO1.QLX")
     with open(radio_file, "wb") as f:
-        f.write(clone_file(5))
+        f.write(clone_file(5, 11))
     stored = os.path.join(work, "RADIO2.QLX")
 
     logs = []

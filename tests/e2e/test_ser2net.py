@@ -22,8 +22,8 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 from optional import need_commands  # noqa: E402
-from tmux_screen import (Checks, Simulator, TmuxServer, open_menu, press,  # noqa: E402
-                         program_under_test, read, status_row, wait_until)
+from tmux_screen import (Checks, Simulator, TmuxServer, clone_file, open_menu,  # noqa: E402
+                         press, program_under_test, read, status_row, wait_until)
 
 args, binary, simulator = program_under_test(argparse.ArgumentParser())
 need_commands({"ser2net": "ser2net"})
@@ -31,14 +31,6 @@ checks = Checks()
 check = checks.check
 
 IAC, WILL, WONT, DO, DONT, SB, SE, COM_PORT = 255, 251, 252, 253, 254, 250, 240, 44
-
-
-def clone_file(seed):
-    lines = ["14280001"]
-    for block in range(29):
-        data = bytes((a * 13 + seed) & 0xFF for a in range(block * 16, block * 16 + 16))
-        lines.append("%04X10%s" % (block * 16, data.hex().upper()))
-    return ("\r\n".join(lines) + "\r\n").encode()
 
 
 def free_port():
@@ -108,10 +100,10 @@ with tempfile.TemporaryDirectory() as work:
     try:
         radio_file = os.path.join(work, "radio.qlx")
         with open(radio_file, "wb") as f:
-            f.write(clone_file(3))
+            f.write(clone_file(3, 13))
         boat = os.path.join(work, "boat.qlx")
         with open(boat, "wb") as f:
-            f.write(clone_file(9))
+            f.write(clone_file(9, 13))
         # Radio 0 holds radio.qlx, radios 1 to 8 store what they are sent, radio 9 hangs up.
         for i in range(10):
             options = ["--speed", "0"]

@@ -267,6 +267,15 @@ def program_under_test(parser):
     return args, os.path.abspath(args.binary), simulator
 
 
+def clone_file(seed, step):
+    """The bytes of a clone data file whose memory follows a pattern of the seed."""
+    lines = ["14280001"]
+    for block in range(29):
+        data = bytes((a * step + seed) & 0xFF for a in range(block * 16, block * 16 + 16))
+        lines.append("%04X10%s" % (block * 16, data.hex().upper()))
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
 def read(path):
     """A file's bytes; empty when it cannot be read (not there yet)."""
     try:
