@@ -608,6 +608,9 @@ void StateFolder::Remember(int dirFd, const std::string& name) {
 
 int StateFolder::GiveName(int dirFd, const std::string& temporary, const std::string& word,
                           std::string_view source, std::string_view dscId, std::string& name) {
+  // The threads of one program queue here, handed on at once; the folder's lock then only
+  // waits for other programs.
+  std::lock_guard<std::mutex> turn(namingMutex_);
   FolderLock lock(dirFd);
   FolderListing listing = ListFolder(dirFd);
   if (listing.error != 0) {

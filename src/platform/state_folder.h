@@ -141,7 +141,8 @@ class StateFolder {
   std::string path_;
   std::string shownPath_;  // the path as messages print it
   std::string noPathReason_;
-  std::mutex mutex_;  // what follows
+  std::mutex namingMutex_;  // one copy named at a time in this program
+  std::mutex mutex_;        // what follows
   std::set<std::string> told_;
   std::set<std::string> made_;  // names this program gave
   int madeListFd_ = -1;
