@@ -72,11 +72,14 @@ class Inspector {
     return d;
   }
 
-  // Every serial device under /dev that has hardware behind it.
-  std::vector<std::string> SerialDevices() const {
+  // Every serial device under /dev that has hardware behind it; `problem` says why the list
+  // may lack some (a listing that failed).
+  std::vector<std::string> SerialDevices(std::string& problem) const {
     std::vector<std::string> paths;
     std::error_code e;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Under("/dev"), e)) {
+    fs::directory_iterator entries(Under("/dev"), e);
+    for (; !e && entries != fs::directory_iterator(); entries.increment(e)) {
+      const fs::directory_entry& entry = *entries;
       const std::string name = entry.path().filename().string();
       for (const char* prefix : kSerialPrefixes) {
         if (name.rfind(prefix, 0) == 0 && name.size() > std::string(prefix).size()) {
@@ -84,6 +87,10 @@ class Inspector {
           break;
         }
       }
+    }
+    // A folder that is not there holds nothing; one that cannot be read may hold anything.
+    if (e && e != std::errc::no_such_file_or_directory) {
+      problem = "cannot list " + Under("/dev").string() + ": " + e.message();
     }
     std::sort(paths.begin(), paths.end());
     return paths;
@@ -174,7 +181,9 @@ class Inspector {
   void Holders(Device& d) const {
     std::error_code e;
     const std::string target = "/dev/" + d.name;
-    for (const fs::directory_entry& process : fs::directory_iterator(Under("/proc"), e)) {
+    fs::directory_iterator processes(Under("/proc"), e);
+    for (; !e && processes != fs::directory_iterator(); processes.increment(e)) {
+      const fs::directory_entry& process = *processes;
       const std::optional<pid_t> pid = PidOf(process.path().filename().string());
       if (!pid || *pid == w_.self) continue;
       std::error_code fdError;
@@ -189,6 +198,9 @@ class Inspector {
           break;
         }
       }
+    }
+    if (e && e != std::errc::no_such_file_or_directory) {
+      d.holdersUnknown = "cannot list " + Under("/proc").string() + ": " + e.message();
     }
     // UUCP-style lock files: the holder's pid in ASCII (or a binary int from old programs).
     for (const char* folder : {"/var/lock", "/run/lock"}) {
@@ -238,7 +250,9 @@ void Describe(std::ostringstream& out, const Device& d, const char* indent) {
   if (!d.stableName.empty()) out << indent << "stable name: " << d.stableName << "\n";
   if (!d.lowLatency.empty()) out << indent << "low latency: " << d.lowLatency << "\n";
   out << indent << "access: " << (d.mayOpen ? "you may open it" : "denied: " + d.denied) << "\n";
-  if (d.holders.empty()) {
+  if (d.holders.empty() && !d.holdersUnknown.empty()) {
+    out << indent << "in use: not known (" << d.holdersUnknown << ")\n";
+  } else if (d.holders.empty()) {
     out << indent << "in use: no\n";
   } else {
     for (const Holder& h : d.holders) out << indent << "in use: " << HolderText(h) << "\n";
@@ -333,7 +347,8 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
     report.anyUsable = report.anyUsable || d.Usable();
   }
   std::ostringstream others;
-  for (const std::string& path : look.SerialDevices()) {
+  std::string unlisted;
+  for (const std::string& path : look.SerialDevices(unlisted)) {
     if (std::find(shown.begin(), shown.end(), path) != shown.end()) continue;
     const Device d = look.Inspect(path);
     if (d.noHardware) continue;  // the kernel's placeholders for ports the machine lacks
@@ -344,6 +359,7 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
     report.others.push_back(d);
   }
   out << "\nOther serial devices:\n";
+  if (!unlisted.empty()) others << "  " << unlisted << "; some may be missing here\n";
   out << (others.str().empty() ? std::string("  none\n") : others.str());
   report.text = out.str();
   return report;

@@ -61,7 +61,8 @@ struct SerialDeviceFacts {
   bool mayOpen = false;
   std::string denied;  // why not, and what to do
   std::vector<SerialHolder> holders;
-  std::string lowLatency;  // whether the adapter takes low-latency mode; "" when not asked
+  std::string holdersUnknown;  // why the processes that hold it could not all be looked at
+  std::string lowLatency;      // whether the adapter takes low-latency mode; "" when not asked
   bool Usable() const;
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/port_name.h"
+#include "support/failing_listing.h"
 #include "support/temp_dir.h"
 
 namespace sw7240 {
@@ -217,6 +218,25 @@ TEST(DiagnoseSerialPorts, TellsWhatEachPortIsAndWhatToDo) {
                                                            << report.text;
     }
   }
+}
+
+// Listings that fail are said where they leave a gap, never read as "none" or "no".
+TEST(DiagnoseSerialPorts, AListingThatFailsIsSaid) {
+  FakeMachine m;
+  m.Holds(4242, "minicom", "/dev/ttyUSB0");
+  const SerialSurroundings w = Surroundings(m, {20});
+  const std::string root = m.Root();
+  const int status = test::RunWithFailingListings(EIO, [&] {
+    const PortsReport report = DiagnoseSerialPorts(w);
+    return report.text.find("in use: not known (cannot list " + root +
+                            "/proc: Input/output error)") != std::string::npos &&
+           report.text.find("Other serial devices:\n  cannot list " + root +
+                            "/dev: Input/output error; some may be missing here\n") !=
+               std::string::npos &&
+           report.text.find("in use: no\n") == std::string::npos;
+  });
+  if (status == 2) GTEST_SKIP() << "the kernel refused the seccomp filter";
+  EXPECT_EQ(status, 0);
 }
 
 // The real machine, with a pseudo-terminal as COM1: there, no driver to tell of, openable.
