@@ -510,8 +510,11 @@ int DosFiles::ReadDirectory(std::vector<DosEntry>& entries, const EntryFilter& k
   DirHandle d(opendir(dir.c_str()));
   if (!d) return ErrorNumber(errno, ErrorKind::kFile, true);
   const int dirFd = dirfd(d.get());
-  errno = 0;
-  while (const dirent* e = readdir(d.get())) {
+  for (;;) {
+    // Cleared before each read: what a skipped entry's stat left is no failure of the listing.
+    errno = 0;
+    const dirent* e = readdir(d.get());
+    if (e == nullptr) break;
     const std::string_view name = e->d_name;
     if (name == "." || (name == ".." && drive->cwd.empty()) || IsTemporaryName(name)) {
       errno = 0;
@@ -555,9 +558,12 @@ int DosFiles::ReadDirectory(std::vector<DosEntry>& entries, const EntryFilter& k
       entry.second = local.tm_sec;
     }
     entries.push_back(std::move(entry));
-    errno = 0;
   }
-  return errno == 0 ? 0 : ErrorNumber(errno, ErrorKind::kFile, true);
+  if (const int e = errno) {
+    failureDetail = "cannot read the folder " + ShownName(dir) + ": " + std::strerror(e);
+    return ErrorNumber(e, ErrorKind::kFile, true);
+  }
+  return 0;
 }
 
 int DosFiles::OpenForReading(std::string_view dosPath, FileDescriptor& fd) const {
