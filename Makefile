@@ -194,3 +194,9 @@ check-cross:
 	  dpkg --print-foreign-architectures | grep -qx $$a || $(SUDO) dpkg --add-architecture $$a; done
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BUILD_PACKAGES) $(CROSS_PACKAGES)"
 	tools/check_cross.sh
+
+# The command line's per-file cost against cat (bench/cli_cost.py) for the arm64 and armhf
+# builds of check-cross, under qemu-user, with Debian's cat and cmp of the same architecture.
+.PHONY: bench-cross
+bench-cross:
+	tools/bench_cross.sh
