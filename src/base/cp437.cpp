@@ -47,6 +47,13 @@ char Cp437ToAscii(uint8_t ch) {
   return '?';
 }
 
+std::string ShownUtf8FromCp437(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char ch : cp437) AppendUtf8(out, kCp437ToUnicode[static_cast<uint8_t>(ch)]);
+  return out;
+}
+
 std::string Utf8FromCp437(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

@@ -48,8 +48,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // Code page 437 text as UTF-8, for printers and exported files. Bytes below 0x80 stay ASCII:
 // the PC glyphs of the control codes are for the screen only.
 std::string Utf8FromCp437(std::string_view cp437);
-// Appends a character of the Basic Multilingual Plane as UTF-8.
-void AppendUtf8(std::string& out, char32_t c);
+// Code page 437 text as UTF-8 as the screen shows it: control codes as the PC's glyphs.
+std::string ShownUtf8FromCp437(std::string_view cp437);
 // The character that starts at byte `at` of UTF-8 text and the bytes it takes; no code where
 // the bytes there are not UTF-8 (the length is then that of the broken sequence, at least 1).
 struct Utf8Character {

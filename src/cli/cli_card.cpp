@@ -59,11 +59,7 @@ footer { margin-top: 4mm; border-top: .5pt solid #777; padding-top: 1mm; font-si
 )";
 
 // Code page 437 text of the tables, escaped; control codes show as the PC draws them.
-std::string HtmlFromCp437(std::string_view cp437) {
-  std::string utf8;
-  for (unsigned char ch : cp437) AppendUtf8(utf8, kCp437ToUnicode[ch]);
-  return HtmlEscaped(utf8);
-}
+std::string HtmlFromCp437(std::string_view cp437) { return HtmlEscaped(ShownUtf8FromCp437(cp437)); }
 
 // A naming column (CH No., TITLE) and the value columns right of it up to the next one: one
 // half of a two-half screen.

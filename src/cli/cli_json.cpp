@@ -168,7 +168,8 @@ Json HistoryJson(const std::string& folder, const std::vector<KeptCopy>& copies)
                     {"kind", copy.kind},
                     {"source", copy.source},
                     {"dsc_id", copy.dscId},
-                    {"path", copy.path}});
+                    {"path", copy.path},
+                    {"number", copy.number == 0 ? Json(nullptr) : Json(copy.number)}});
   }
   return {{"folder", folder.empty() ? Json(nullptr) : Json(folder)}, {"copies", std::move(list)}};
 }

@@ -107,13 +107,6 @@ class KeyWatch final : public PrinterWait {
 
 std::string PrintedLine(const std::string& screenLine) { return PlainLine(screenLine); }
 
-// Code page 437 text in UTF-8 as the screen shows it, the glyphs of control codes included.
-std::string ShownInUtf8(std::string_view cp437) {
-  std::string out;
-  for (const char c : cp437) AppendUtf8(out, kCp437ToUnicode[static_cast<unsigned char>(c)]);
-  return out;
-}
-
 }  // namespace
 
 std::string JobTitle(const ProgramState& state) {
@@ -121,12 +114,10 @@ std::string JobTitle(const ProgramState& state) {
   file.erase(0, file.find_last_of(":\\/") + 1);
   std::string title = UpperCased(file);
   if (state.screenLines.size() > 1) {
-    const std::string& frame = state.screenLines[1];
-    const size_t open = frame.find('[');
-    const size_t close = open == std::string::npos ? open : frame.find(']', open);
-    if (close != std::string::npos) title += " - " + frame.substr(open + 1, close - open - 1);
+    const std::string frame = FrameTitle(state.screenLines[1]);
+    if (!frame.empty()) title += " - " + frame;
   }
-  return ShownInUtf8(title);
+  return ShownUtf8FromCp437(title);
 }
 
 namespace {

@@ -168,6 +168,8 @@ TEST_F(CliJsonTest, HistoryGivesEachCopyOfTheTable) {
   const std::string state = dir.MakeDir("state");
   dir.Write("state/20240501T143005Z_from-radio_ttyUSB0_0123456789_2.QLX", "x");
   dir.Write("state/20240102T090000Z_recovery_NONAME.QLX_OFF_1.QLX", "x");
+  // Named before copies were numbered: it has no number.
+  dir.Write("state/20231231T230000Z_replaced_BOAT.QLX_-.QLX", "x");
   StateFolder folder(
       [&](const char* name) {
         return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
@@ -182,11 +184,14 @@ TEST_F(CliJsonTest, HistoryGivesEachCopyOfTheTable) {
   EXPECT_EQ(document["folder"], state);
   EXPECT_EQ(document["copies"], json::parse(R"([
     {"time": "2024-05-01T16:30:05+02:00", "unix_seconds": 1714573805, "kind": "from-radio",
-     "source": "ttyUSB0", "dsc_id": "0123456789",
+     "source": "ttyUSB0", "dsc_id": "0123456789", "number": 2,
      "path": ")" + state + R"(/20240501T143005Z_from-radio_ttyUSB0_0123456789_2.QLX"},
     {"time": "2024-01-02T10:00:00+01:00", "unix_seconds": 1704186000, "kind": "recovery",
-     "source": "NONAME.QLX", "dsc_id": "OFF",
-     "path": ")" + state + R"(/20240102T090000Z_recovery_NONAME.QLX_OFF_1.QLX"}])"));
+     "source": "NONAME.QLX", "dsc_id": "OFF", "number": 1,
+     "path": ")" + state + R"(/20240102T090000Z_recovery_NONAME.QLX_OFF_1.QLX"},
+    {"time": "2024-01-01T00:00:00+01:00", "unix_seconds": 1704063600, "kind": "replaced",
+     "source": "BOAT.QLX", "dsc_id": "-", "number": null,
+     "path": ")" + state + R"(/20231231T230000Z_replaced_BOAT.QLX_-.QLX"}])"));
   // The same copies as the text's lines, in its order.
   std::istringstream lines(text.out);
   std::string line;
