@@ -172,9 +172,12 @@ with tempfile.TemporaryDirectory() as work:
         # The screen's Clone In through SW7240_COM1.
         with TmuxServer() as tmux:
             pane = tmux.start(binary, cwd=work, env={"SW7240_COM1": url("rfc2217", 0)})
-            pane.wait_for(status_row("NONAME.QLX"), "the first screen")
+            first = pane.wait_for(status_row("NONAME.QLX"), "the first screen")
             open_menu(pane, "c", "Clone In")
-            press(pane, "i", status_row("NONAME.QLX"), "the end of the Clone In")
+            # The transfer also waits in poll, and its status row starts as the first screen's
+            # does: it has ended once the table shows the radio's memory.
+            press(pane, "i", lambda rows: status_row("NONAME.QLX")(rows) and rows[3:24] !=
+                  first[3:24], "the end of the Clone In")
             open_menu(pane, "f", "Save")
             pane.keys("s")
             pane.settled()
