@@ -1,102 +1,224 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Start-up to the first table, whole process, over several runs.
+"""Start-up to the first table against a bare start of the same binary (--version), side by
+side: the two alternate run by run, each a whole process on an 80 x 25 pseudo-terminal, timed
+from the fork to the first table on the terminal (its frame title) or to the exit. Prints the
+medians and their ratio for each kind of terminal:
 
-Starts the real binary on an 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8), answering
-its device-attributes request as a terminal does, times from
-the fork to the title on screen and to the first table (its frame title), then
-ends it with Ctrl+C and reads the processor time the whole process used (user + system, from
-wait4). Prints the minimum, median and maximum of each figure.
+    answering  TERM=xterm-256color; every question answered as xterm answers it, after
+               --answer-ms (VTE takes about 10 ms)
+    xterm      TERM=xterm (8 colours in terminfo), answered the same: the answer gives the
+               colours, and the table is drawn again in them
+    silent     TERM=xterm-256color; nothing is ever answered (a serial console, some
+               emulators)
 
-    python3 bench/startup_time.py --build-dir build --runs 10
-    python3 bench/startup_time.py --binary /some/other/sw7240   # another build, side by side
+With --relay the terminal is the one the script runs in (an emulator, as tools/look.py runs
+it): the program's pseudo-terminal is relayed to it both ways, so the emulator itself answers.
+
+    python3 bench/startup_time.py --build-dir build
+    python3 bench/startup_time.py --binary /some/other/sw7240 --runs 30
+    python3 bench/startup_time.py --binary build/sw7240 --relay --out startup.txt
 """
 import argparse
 import fcntl
 import os
 import pty
 import select
+import signal
 import statistics
 import struct
 import sys
 import tempfile
 import termios
 import time
+import tty
 
-TITLE = b"SW-7240(for MR-K830)"
 TABLE = b"[MEMORY"  # the first table's frame title
 
+# What xterm answers to each question the program may ask.
+ANSWERS = [
+    (b"\x1b]4;15;?\x07", b"\x1b]4;15;rgb:ffff/ffff/ffff\x07"),
+    (b"\x1b]4;255;?\x07", b"\x1b]4;255;rgb:eeee/eeee/eeee\x07"),
+    (b"\x1b]11;?\x07", b"\x1b]11;rgb:ffff/ffff/ffff\x07"),
+    (b"\x1b]12;?\x07", b"\x1b]12;rgb:0000/0000/0000\x07"),
+    (b"\x1bP$q q\x1b\\", b"\x1bP1$r2 q\x1b\\"),
+    (b"\x1b[c", b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"),
+]
 
-def one_run(binary, folder):
-    started = time.monotonic()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(folder)
-        os.environ.update(TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        os.environ.pop("COLORTERM", None)
-        os.execv(binary, [binary])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    data = b""
-    title_at = table_at = None
-    deadline = started + 30
-    while table_at is None and time.monotonic() < deadline:
-        ready, _, _ = select.select([fd], [], [], 0.5)
+
+def window_size(fd):
+    try:
+        return fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8)
+    except OSError:
+        return struct.pack("HHHH", 25, 80, 0, 0)
+
+
+class Run:
+    """One process on a pseudo-terminal of its own."""
+
+    def __init__(self, argv, env, size):
+        self.started = time.perf_counter()
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, size)
+            os.execve(argv[0], argv, env)
+        self.output = b""
+
+    def read(self, timeout):
+        """What came within timeout; None at the end of the output."""
+        ready, _, _ = select.select([self.fd], [], [], timeout)
         if not ready:
-            continue
+            return b""
         try:
-            chunk = os.read(fd, 65536)
+            chunk = os.read(self.fd, 65536)
         except OSError:
-            break
+            return None
         if not chunk:
-            break
-        data += chunk
-        # Answer the device-attributes request as a terminal does (the program asks the
-        # emulators it knows for their background colour, and waits for this answer).
-        if b"\x1b[c" in chunk:
-            os.write(fd, b"\x1b[?62;22c")
-        now = time.monotonic()
-        if title_at is None and TITLE in data:
-            title_at = now - started
-        if TABLE in data:
-            table_at = now - started
-    os.write(fd, b"\x03")
+            return None
+        self.output += chunk
+        return chunk
+
+    def finish(self):
+        while self.read(2.0) is not None:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def answer_as_xterm(run, pending, answer_ms, asked):
+    """Queues the answers to the questions that came, each due answer_ms after its question."""
+    now = time.perf_counter()
+    for question, reply in ANSWERS:
+        if question in run.output[asked[0]:]:
+            pending.append((now + answer_ms / 1000.0, reply))
+    asked[0] = max(0, len(run.output) - 16)
+
+
+def time_version(binary, env, size, relay_fd=None):
+    run = Run([binary, "--version"], env, size)
     while True:
-        try:
-            ready, _, _ = select.select([fd], [], [], 2.0)
-            if not ready or not os.read(fd, 65536):
-                break
-        except OSError:
+        chunk = run.read(5.0)
+        if chunk is None:
             break
-    _, status, usage = os.wait4(pid, 0)
-    os.close(fd)
-    if table_at is None:
+        if relay_fd is not None and chunk:
+            os.write(relay_fd, chunk)
+    _, status = os.waitpid(run.pid, 0)
+    took = time.perf_counter() - run.started
+    os.close(run.fd)
+    return took
+
+
+def time_table(binary, env, size, mode, answer_ms, relay_in=None, relay_out=None):
+    run = Run([binary], env, size)
+    pending, asked = [], [0]
+    took = None
+    deadline = run.started + 30
+    while took is None and time.perf_counter() < deadline:
+        fds = [run.fd] + ([relay_in] if relay_in is not None else [])
+        wait = 0.5
+        if pending:
+            wait = max(0.0, min(p[0] for p in pending) - time.perf_counter())
+        ready, _, _ = select.select(fds, [], [], wait)
+        if relay_in is not None and relay_in in ready:
+            os.write(run.fd, os.read(relay_in, 4096))  # the emulator's answers
+        if run.fd in ready:
+            chunk = run.read(0)
+            if chunk is None:
+                break
+            if relay_out is not None:
+                os.write(relay_out, chunk)
+            if TABLE in run.output:
+                took = time.perf_counter() - run.started
+            elif mode != "silent" and relay_in is None:
+                answer_as_xterm(run, pending, answer_ms, asked)
+        now = time.perf_counter()
+        for due in [p for p in pending if p[0] <= now]:
+            os.write(run.fd, due[1])
+            pending.remove(due)
+    os.write(run.fd, b"\x03")
+    while True:
+        ready, _, _ = select.select([run.fd], [], [], 2.0)
+        if not ready:
+            break
+        chunk = run.read(0)
+        if chunk is None:
+            break
+        if relay_out is not None:
+            os.write(relay_out, chunk)
+    os.waitpid(run.pid, 0)
+    os.close(run.fd)
+    if took is None:
         raise RuntimeError("the first table never came")
-    return title_at, table_at, usage.ru_utime + usage.ru_stime
+    return took
+
+
+def measure(binary, mode, runs, answer_ms, folder, relay=False):
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", SW7240_STATE=os.path.join(folder, "state"))
+    if not relay:
+        env.pop("COLORTERM", None)
+        env["TERM"] = "xterm" if mode == "xterm" else "xterm-256color"
+        size = struct.pack("HHHH", 25, 80, 0, 0)
+    else:
+        size = window_size(1)
+    versions, tables = [], []
+    cwd = os.getcwd()
+    os.chdir(folder)
+    try:
+        # One of each first, not counted: the first start reads the binary from the disk.
+        time_version(binary, env, size, 1 if relay else None)
+        for _ in range(runs):
+            versions.append(time_version(binary, env, size, 1 if relay else None))
+            if relay:
+                tables.append(time_table(binary, env, size, mode, answer_ms, 0, 1))
+            else:
+                tables.append(time_table(binary, env, size, mode, answer_ms))
+    finally:
+        os.chdir(cwd)
+    return statistics.median(versions), statistics.median(tables)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--binary", help="the program (default: BUILD_DIR/sw7240)")
-    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--answer-ms", type=float, default=10.0)
+    parser.add_argument("--relay", action="store_true",
+                        help="the terminal the script runs in answers (an emulator)")
+    parser.add_argument("--out", help="also write the figures to this file")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary or os.path.join(args.build_dir, "sw7240"))
     if not os.access(binary, os.X_OK):
         print("startup_time: no program at " + binary, file=sys.stderr)
         return 1
-    rows = {"to the title (ms)": [], "to the first table (ms)": [], "processor time (ms)": []}
+    lines = []
     with tempfile.TemporaryDirectory() as folder:
-        for _ in range(args.runs):
-            title, table, cpu = one_run(binary, folder)
-            rows["to the title (ms)"].append(title * 1000)
-            rows["to the first table (ms)"].append(table * 1000)
-            rows["processor time (ms)"].append(cpu * 1000)
-    print("%s, %d runs            min    median       max" % (binary, args.runs))
-    for name, values in rows.items():
-        print("  %-24s %9.1f %9.1f %9.1f" % (name, min(values), statistics.median(values),
-                                            max(values)))
+        if args.relay:
+            saved = termios.tcgetattr(0)
+            tty.setraw(0)
+            try:
+                results = [("this terminal (%s)" % os.environ.get("TERM", ""),
+                            measure(binary, "relay", args.runs, 0, folder, relay=True))]
+            finally:
+                termios.tcsetattr(0, termios.TCSADRAIN, saved)
+                os.write(1, b"\x1b[H\x1b[2J")
+        else:
+            results = [(mode, measure(binary, mode, args.runs, args.answer_ms, folder))
+                       for mode in ("answering", "xterm", "silent")]
+    lines.append("%s, medians of %d runs each, alternating" % (binary, args.runs))
+    lines.append("  %-28s %12s %12s %7s" % ("terminal", "--version", "first table", "ratio"))
+    for name, (version, table) in results:
+        lines.append("  %-28s %9.1f ms %9.1f ms %7.2f" % (name, version * 1000, table * 1000,
+                                                         table / version))
+    text = "\n".join(lines) + "\n"
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+    if not args.relay:
+        sys.stdout.write(text)
     return 0
 
 
 if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main())

@@ -2,6 +2,9 @@
 #include "base/terminal_colors.h"
 
 #include <limits>
+#include <optional>
+
+#include "base/definition_data.h"
 
 namespace sw7240 {
 
@@ -11,6 +14,12 @@ constexpr int kCubeLevels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
 
 // DOS colour numbers (blue 1, red 4, ...) to ANSI ones (red 1, blue 4, ...).
 constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The red, green and blue weighted as the eye weighs them.
+long Distance(Rgb a, Rgb b) {
+  const long dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+}
 
 }  // namespace
 
@@ -29,9 +38,7 @@ int Nearest256(Rgb color) {
   int best = 16;
   long bestDistance = std::numeric_limits<long>::max();
   for (int index = 16; index < 256; ++index) {
-    const Rgb c = Xterm256Color(index);
-    const long dr = c.r - color.r, dg = c.g - color.g, db = c.b - color.b;
-    const long distance = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+    const long distance = Distance(Xterm256Color(index), color);
     if (distance < bestDistance) {
       best = index;
       bestDistance = distance;
@@ -40,17 +47,67 @@ int Nearest256(Rgb color) {
   return best;
 }
 
-std::string ColorParameters(ColorMode mode, int color, bool background) {
-  color &= 15;
-  const Rgb rgb = kVgaPalette[static_cast<size_t>(color)];
+namespace {
+
+int NearestDos(Rgb color) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i) {
+    if (Distance(kVgaPalette[static_cast<size_t>(i)], color) <
+        Distance(kVgaPalette[static_cast<size_t>(best)], color)) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+Rgb RgbOf(int32_t value) {
+  return {static_cast<uint8_t>(value >> 16 & 0xFF), static_cast<uint8_t>(value >> 8 & 0xFF),
+          static_cast<uint8_t>(value & 0xFF)};
+}
+
+}  // namespace
+
+Rgb Palette::Foreground(int foreground, int background) const {
+  for (const Pair& pair : pairs) {
+    if (pair.foreground == (foreground & 15) && pair.background == (background & 15)) {
+      return pair.rgb;
+    }
+  }
+  return foregrounds[static_cast<size_t>(foreground & 15)];
+}
+
+Palette NamedPalette(std::string_view name) {
+  DefinitionReader reader(DefinitionTableText("palettes"));
+  std::optional<Palette> first;
+  while (!reader.AtEnd()) {
+    const std::string own = reader.ReadString();
+    Palette palette;
+    for (Rgb& rgb : palette.foregrounds) rgb = RgbOf(reader.ReadInt());
+    for (Rgb& rgb : palette.backgrounds) rgb = RgbOf(reader.ReadInt());
+    for (int n = reader.ReadInt(); n > 0 && !reader.AtEnd(); --n) {
+      Palette::Pair pair;
+      pair.foreground = reader.ReadInt() & 15;
+      pair.background = reader.ReadInt() & 15;
+      pair.rgb = RgbOf(reader.ReadInt());
+      palette.pairs.push_back(pair);
+    }
+    if (own == name) return palette;
+    if (!first) first = std::move(palette);
+  }
+  return first ? *first : Palette{};
+}
+
+std::string ColorParameters(ColorMode mode, Rgb rgb, bool background) {
   const std::string select = background ? "48" : "38";
   switch (mode) {
     case ColorMode::kNone:
       return {};
     case ColorMode::kEight:
-      return std::to_string((background ? 40 : 30) + kAnsiColor[color & 7]);
-    case ColorMode::kPalette:
+      return std::to_string((background ? 40 : 30) + kAnsiColor[NearestDos(rgb) & 7]);
+    case ColorMode::kPalette: {
+      const int color = NearestDos(rgb);
       return std::to_string((background ? 40 : 30) + (color >= 8 ? 60 : 0) + kAnsiColor[color & 7]);
+    }
     case ColorMode::kNearest256:
       return select + ";5;" + std::to_string(Nearest256(rgb));
     case ColorMode::kTrueColor:
@@ -58,6 +115,10 @@ std::string ColorParameters(ColorMode mode, int color, bool background) {
              std::to_string(rgb.b);
   }
   return {};
+}
+
+std::string ColorParameters(ColorMode mode, int color, bool background) {
+  return ColorParameters(mode, kVgaPalette[static_cast<size_t>(color & 15)], background);
 }
 
 namespace {

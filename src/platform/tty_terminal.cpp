@@ -176,7 +176,9 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   facts_.terminfoDirect = Flag("RGB") || Flag("Tc");
   facts_.colorTerm = Environment("COLORTERM");
   facts_.preference = Environment("SW7240_COLORS");
+  palette_ = NamedPalette(facts_.preference);
   colorMode_ = ChooseColorMode(facts_);
+  PrepareColors();
   // Colours are asked for only where they can be used at all; the Linux console would print
   // the question.
   Ask(utf8_ && WorthAskingForColors(facts_) && !term.starts_with("linux"));
@@ -271,11 +273,33 @@ void TtyTerminal::OnAnswer(const std::string& answer) {
   }
 }
 
+void TtyTerminal::PrepareColors() {
+  std::array<std::string, 16> plain;
+  for (int c = 0; c < 16; ++c) {
+    plain[static_cast<size_t>(c)] =
+        ColorParameters(colorMode_, palette_.foregrounds[static_cast<size_t>(c)], false);
+    backgroundParameters_[static_cast<size_t>(c)] =
+        ColorParameters(colorMode_, palette_.Background(c), true);
+  }
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 16; ++bg) {
+      foregroundParameters_[static_cast<size_t>(fg)][static_cast<size_t>(bg)] =
+          plain[static_cast<size_t>(fg)];
+    }
+  }
+  for (const Palette::Pair& pair : palette_.pairs) {
+    foregroundParameters_[static_cast<size_t>(pair.foreground)]
+                         [static_cast<size_t>(pair.background)] =
+                             ColorParameters(colorMode_, pair.rgb, false);
+  }
+}
+
 void TtyTerminal::ChooseColors() {
   const ColorMode mode = ChooseColorMode(facts_);
   if (mode == colorMode_) return;
   const bool before = SupportsColor();
   colorMode_ = mode;
+  PrepareColors();
   if (SupportsColor() != before) colorsChanged_ = true;
   fullRedraw_ = true;
   penStyle_.reset();
@@ -349,8 +373,12 @@ void TtyTerminal::SetStyle(const Style& style) {
   if (bold(style) && (reset || !bold(*penStyle_))) add("1");
   if (reverse(style) && (reset || !reverse(*penStyle_))) add("7");
   if (style.blink && (reset || !penStyle_->blink)) add("5");
-  if (reset || penStyle_->fg != style.fg) add(ColorParameters(colorMode_, style.fg, false));
-  if (reset || penStyle_->bg != style.bg) add(ColorParameters(colorMode_, style.bg, true));
+  const std::string& foreground = foregroundParameters_[style.fg & 15][style.bg & 15];
+  const std::string& background = backgroundParameters_[style.bg & 15];
+  if (reset || penForeground_ != foreground) add(foreground);
+  if (reset || penBackground_ != background) add(background);
+  penForeground_ = foreground;
+  penBackground_ = background;
   penStyle_ = style;
   if (!parameters.empty()) out_ += "\x1B[" + parameters + "m";
 }
@@ -446,10 +474,11 @@ void TtyTerminal::PlaceCursor() {
     visibility = 1;
     // The cursor takes the colour of the text under it, as the PC's does; only where the
     // terminal said which colour to give back.
-    const int color =
-        row < kScreenRows && column < kScreenColumns ? shown_[row][column].fg & 15 : 7;
+    const bool onScreen = row < kScreenRows && column < kScreenColumns;
+    const int color = onScreen ? shown_[row][column].fg & 15 : 7;
+    const int under = onScreen ? shown_[row][column].bg & 15 : 0;
     if (caps.styledCursor && SupportsColor() && !cursorColor0_.empty() && color != cursorColor_) {
-      const Rgb rgb = kVgaPalette[static_cast<size_t>(color)];
+      const Rgb rgb = palette_.Foreground(color, under);
       char request[32];
       std::snprintf(request, sizeof request, "\x1B]12;#%02x%02x%02x\x07", rgb.r, rgb.g, rgb.b);
       out_ += request;

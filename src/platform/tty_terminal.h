@@ -85,6 +85,7 @@ class TtyTerminal final : public Terminal {
   void Take(const uint8_t* bytes, size_t count);
   void OnAnswer(const std::string& answer);
   void ChooseColors();
+  void PrepareColors();
   void Draw();
   // The cell as the terminal is to show it: in reverse under an overwriting cursor.
   Cell Shown(int row, int column) const;
@@ -113,6 +114,11 @@ class TtyTerminal final : public Terminal {
   KeyDecoder decoder_;
   bool utf8_ = false;
   ColorFacts facts_;
+  Palette palette_;
+  // The SGR parameters of each DOS foreground over each background, and of each background,
+  // in the colour mode in force.
+  std::array<std::array<std::string, 16>, 16> foregroundParameters_{};
+  std::array<std::string, 16> backgroundParameters_{};
   std::string background_;    // the terminal's background colour as it answered, to give back
   std::string cursorColor0_;  // the cursor colour as it answered, to give back
   std::string cursorStyle0_;  // the cursor style (DECSCUSR) as it answered, to give back
@@ -129,8 +135,9 @@ class TtyTerminal final : public Terminal {
   std::string out_;  // bytes of the update being made, sent in one write
   int penRow_ = -1;  // where the terminal's cursor is (0-based), -1 not known
   int penColumn_ = -1;
-  std::optional<Style> penStyle_;  // the rendition in force, nullopt not known
-  int cursorShape_ = -1;           // the cursor-style number last sent, -1 none
+  std::optional<Style> penStyle_;              // the rendition in force, nullopt not known
+  std::string penForeground_, penBackground_;  // its colours' parameters
+  int cursorShape_ = -1;                       // the cursor-style number last sent, -1 none
   int cursorVisibility_ = -1;
   int cursorColor_ = -1;  // the DOS colour the cursor was given, -1 the terminal's own
   bool suspended_ = false;

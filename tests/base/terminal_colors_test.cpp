@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace sw7240 {
 namespace {
 
@@ -86,6 +88,62 @@ TEST(TerminalColorsTest, ModeFromWhatTheTerminalSays) {
   }
 }
 // clang-format on
+
+// WCAG 2 contrast ratio of two colours.
+double Luminance(Rgb c) {
+  auto channel = [](uint8_t v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+double Contrast(Rgb a, Rgb b) {
+  const double la = Luminance(a) + 0.05, lb = Luminance(b) + 0.05;
+  return la > lb ? la / lb : lb / la;
+}
+
+TEST(TerminalColorsTest, TheVgaPaletteIsTheDefault) {
+  for (const char* name : {"vga", "", "no-such-palette", "terminal"}) {
+    const Palette palette = NamedPalette(name);
+    EXPECT_EQ(palette.foregrounds, kVgaPalette) << name;
+    EXPECT_EQ(palette.backgrounds, kVgaPalette) << name;
+    EXPECT_TRUE(palette.pairs.empty()) << name;
+  }
+}
+
+// What the screens draw, in the contrast palette: the text (tables, captions, frames) and the
+// highlight against their backgrounds at 4.5:1 or more, the hot keys too, and the hot keys at
+// 3:1 or more against the caption letters beside them; each colour shown exactly by a terminal
+// of 256 colours.
+TEST(TerminalColorsTest, TheContrastPaletteKeepsItsRatios) {
+  const Palette p = NamedPalette("contrast");
+  struct Pair {
+    const char* what;
+    int fg, bg;
+  };
+  const Pair text[] = {
+      {"tables, captions, frames, status", 7, 0}, {"highlight", 0, 7},   {"hot key", 15, 0},
+      {"hot key on the highlight", 15, 7},        {"error line", 0, 15},
+  };
+  for (const Pair& t : text) {
+    EXPECT_GE(Contrast(p.Foreground(t.fg, t.bg), p.Background(t.bg)), 4.5) << t.what;
+  }
+  EXPECT_GE(Contrast(p.Foreground(15, 0), p.Foreground(7, 0)), 3.0) << "hot key to caption";
+  EXPECT_GE(Contrast(p.Foreground(15, 7), p.Foreground(0, 7)), 3.0) << "on the highlight";
+  for (const Pair& t : text) {
+    for (const Rgb c : {p.Foreground(t.fg, t.bg), p.Background(t.bg)}) {
+      EXPECT_EQ(Xterm256Color(Nearest256(c)), c) << t.what;
+    }
+  }
+}
+
+TEST(TerminalColorsTest, APaletteColourInEachMode) {
+  const Rgb blue{0x5F, 0x87, 0xFF};
+  EXPECT_EQ(ColorParameters(ColorMode::kTrueColor, blue, false), "38;2;95;135;255");
+  EXPECT_EQ(ColorParameters(ColorMode::kNearest256, blue, true), "48;5;69");
+  EXPECT_EQ(ColorParameters(ColorMode::kPalette, blue, false), "94");  // light blue
+  EXPECT_EQ(ColorParameters(ColorMode::kEight, blue, false), "34");
+}
 
 }  // namespace
 }  // namespace sw7240

@@ -335,6 +335,31 @@ TEST_F(TtyTerminalTest, OverwritingCursorIsTheCellInReverse) {
   EXPECT_NE(moved.find("A"), std::string::npos) << moved;
 }
 
+// SW7240_COLORS=contrast: the same screens in the palette of that name.
+TEST_F(TtyTerminalTest, TheContrastPaletteIsSent) {
+  setenv("COLORTERM", "truecolor", 1);
+  for (const char* preference : {"", "contrast"}) {
+    setenv("SW7240_COLORS", preference, 1);
+    TtyTerminal tty(clock_, program_, program_);
+    Sent();
+    VirtualScreen screen;
+    screen.SetColor(15, 7);
+    screen.Write("F");
+    screen.SetColor(15, 0);
+    screen.Write("M");
+    tty.Present(screen);
+    const std::string sent = Sent();
+    const bool contrast = *preference != 0;
+    // The hot keys blue, light on black and dark on a white highlight; else white on grey.
+    const char* hotKeys = contrast
+                              ? "38;2;0;95;215;48;2;255;255;255mF\x1B[38;2;95;135;255;48;2;0;0;0mM"
+                              : "38;2;255;255;255;48;2;170;170;170mF\x1B[48;2;0;0;0mM";
+    EXPECT_NE(sent.find(hotKeys), std::string::npos) << sent;
+  }
+  unsetenv("COLORTERM");
+  unsetenv("SW7240_COLORS");
+}
+
 TEST_F(TtyTerminalTest, PresentSendsOnlyWhatChanged) {
   TtyTerminal tty(clock_, program_, program_);
   VirtualScreen screen;
