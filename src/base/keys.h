@@ -20,6 +20,7 @@ inline constexpr std::string_view KeyCtrlD = "\x04"sv;
 inline constexpr std::string_view KeyCtrlE = "\x05"sv;
 inline constexpr std::string_view KeyCtrlS = "\x13"sv;
 inline constexpr std::string_view KeyCtrlX = "\x18"sv;
+inline constexpr std::string_view KeyCtrlZ = "\x1A"sv;
 inline constexpr std::string_view KeyCtrlH = "\x08"sv;
 inline constexpr std::string_view KeyCtrlM = "\x0D"sv;
 inline constexpr std::string_view KeyUp = "\0\x48"sv;

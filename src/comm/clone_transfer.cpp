@@ -15,7 +15,8 @@ namespace sw7240 {
 namespace {
 
 // Keys while a transfer runs: Esc stops it where stopping is allowed; Ctrl+C, a signal or a
-// terminal gone asks the program to end, which stops it too. Every other key is dropped.
+// terminal gone asks the program to end, which stops it too; Ctrl+Z asks to stop the job once
+// the transfer is over, which stops it as well. Every other key is dropped.
 class ScreenStop {
  public:
   ScreenStop(ProgramState& state, bool escStops) : state_(state), escStops_(escStops) {}
@@ -35,6 +36,10 @@ class ScreenStop {
           endStatus = 0;
           return token.Cancel();
         }
+        if (*key == KeyCtrlZ) {
+          stopJob = true;
+          return token.Cancel();
+        }
         if (*key == KeyEsc && escStops_) return token.Cancel();
       }
     });
@@ -42,6 +47,7 @@ class ScreenStop {
   void EscStops(bool stops) { escStops_ = stops; }
 
   std::optional<int> endStatus;
+  bool stopJob = false;
 
  private:
   ProgramState& state_;
@@ -112,6 +118,8 @@ int CloneTransfer(ProgramState& state, CloneMode mode, const CloneTiming& timing
   if (stop.endStatus) {
     if (mode == CloneMode::kIn) throw EndProgram{*stop.endStatus};
     state.pendingEnd = stop.endStatus;
+  } else if (stop.stopJob) {
+    state.terminal().StopJob();  // its outcome shows once the job is continued
   }
   return state.lastError;
 }

@@ -10,13 +10,18 @@ std::string ReadKey(ProgramState& state) {
   Terminal& terminal = state.terminal();
   if (state.imageWatch) state.imageWatch->BeforeKeyWait(state);
   terminal.Present(state.screen);
-  // Keys typed ahead are lost, but not a Ctrl+C among them: the user asked to end, and a raw
-  // terminal sends no signal for it.
+  // Keys typed ahead are lost, but not a Ctrl+C or Ctrl+Z among them: the user asked to end or
+  // to stop, and a raw terminal sends no signal for either.
   for (const std::string& ahead : terminal.TakeTypedAhead()) {
     if (ahead == KeyCtrlC) throw EndProgram{0};
+    if (ahead == KeyCtrlZ) terminal.StopJob();
   }
   for (;;) {
     std::optional<std::string> key = terminal.ReadKey(-1);
+    if (key && *key == KeyCtrlZ) {
+      terminal.StopJob();
+      continue;
+    }
     if (!key && !state.keyRead && state.redrawInNewColours &&
         terminal.SupportsColor() != state.colorDisplay) {
       state.redrawInNewColours(state);

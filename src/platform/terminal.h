@@ -56,6 +56,9 @@ class Terminal {
   // Gives the terminal back for a child program, and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
+  // Ctrl+Z: stops the program's job as the terminal would (its process group, SIGTSTP), the
+  // terminal given back meanwhile; once continued the terminal is taken again and redrawn.
+  virtual void StopJob() {}
 };
 
 }  // namespace sw7240

@@ -627,6 +627,14 @@ void TtyTerminal::TakeSignals() {
   if (ending != 0) throw EndProgram{128 + ending};
 }
 
+void TtyTerminal::StopJob() {
+  // The raw terminal sends no signal for Ctrl+Z: send the one it would, to the foreground job.
+  // The stop handler gives the terminal back; once continued, the SIGCONT it reports has the
+  // next wait take the terminal again and redraw.
+  const pid_t job = tcgetpgrp(inFd_);
+  kill(job > 0 ? -job : 0, SIGTSTP);
+}
+
 void TtyTerminal::Suspend() {
   if (suspended_) return;
   Send(LeaveModes());

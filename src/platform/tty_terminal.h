@@ -65,6 +65,7 @@ class TtyTerminal final : public Terminal {
   int InputDescriptor() const override { return inFd_; }
   void Suspend() override;
   void Resume() override;
+  void StopJob() override;
 
   ColorMode Colors() const { return colorMode_; }
 

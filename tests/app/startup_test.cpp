@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "base/keys.h"
 #include "support/fakes.h"
+#include "ui/cells.h"
 
 namespace sw7240 {
 namespace {
@@ -120,6 +122,30 @@ TEST(StartUpTest, TerminalWithoutBrightBackgroundsGivesMonochrome) {
   StartUp(h.state, "");
   EXPECT_FALSE(h.state.colorDisplay);
   EXPECT_EQ(h.state.lastError, 0);
+}
+
+// The terminal's answer that it shows colour came after the first table was drawn in plain
+// frames: before the first key the table is drawn again in colour; after it, the program keeps
+// what it chose.
+TEST(StartUpTest, ALateAnswerBeforeTheFirstKeyDrawsTheTableAgainInColour) {
+  for (const bool beforeTheFirstKey : {true, false}) {
+    test::Harness h(false);
+    if (beforeTheFirstKey) {
+      h.terminal.AnswerLate(true);
+      h.terminal.Script({FunctionKey(10)});
+    } else {
+      h.terminal.Script({FunctionKey(10)});
+      h.terminal.AnswerLate(true);
+    }
+    h.terminal.Script({std::string(KeyCtrlC)});
+    EXPECT_EQ(RunProgram(h.state, ""), 0);
+    EXPECT_EQ(h.state.colorDisplay, beforeTheFirstKey);
+    // The table's top left corner: a box-drawing character in colour, else "+".
+    EXPECT_EQ(h.state.screen.CellChar(4, 2), beforeTheFirstKey ? 0xC9 : '+') << beforeTheFirstKey;
+    // The current cell is highlighted again.
+    const DrawingColour current = SplitAttribute(h.state.screen.CellAttribute(8, 10));
+    EXPECT_EQ(current.background, 7) << beforeTheFirstKey;
+  }
 }
 
 }  // namespace

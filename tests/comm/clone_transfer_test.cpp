@@ -351,6 +351,35 @@ TEST_F(CloneTransferTest, AnEndAskedForEndsACloneInAtOnceAndFinishesACloneOut) {
   }
 }
 
+// Ctrl+Z stops the job once the transfer is over: a Clone In is ended first, a Clone Out
+// finished first; the port is closed before the stop.
+TEST_F(CloneTransferTest, CtrlZEndsACloneInAndFinishesACloneOutBeforeTheStop) {
+  for (const CloneMode mode : {CloneMode::kIn, CloneMode::kOut}) {
+    SCOPED_TRACE(mode == CloneMode::kIn ? "Clone In" : "Clone Out");
+    UseRadio({}, MappedImage());
+    state.image = before;
+    terminal = test::TransferTerminal();
+    bool typed = false;
+    ports.script.afterRead = [&](size_t total) {
+      if (total >= 500 && !typed) {
+        terminal.Type("\x1A");
+        typed = true;
+      }
+    };
+    int storedWhenStopped = -1;
+    terminal.onStop = [&] { storedWhenStopped = radio.ClonesStored(); };
+    EXPECT_EQ(Run(mode), mode == CloneMode::kIn ? 1 : 0);
+    EXPECT_EQ(terminal.stops, 1);
+    EXPECT_FALSE(state.pendingEnd.has_value());
+    if (mode == CloneMode::kIn) {
+      EXPECT_EQ(FirstDifference(state.image, before), -1);
+    } else {
+      EXPECT_EQ(storedWhenStopped, 1) << "stopped before the radio was written";
+      EXPECT_EQ(FirstDifference(radio.Memory(), state.image), -1);
+    }
+  }
+}
+
 // Streams the radio could send, answering the Clone In request after its echo.
 TEST_F(CloneTransferTest, CloneInByteStreams) {
   const MemoryImage radioMemory = PatternImage(3);

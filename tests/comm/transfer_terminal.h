@@ -32,12 +32,18 @@ class TransferTerminal final : public Terminal {
     return key;
   }
   bool SupportsColor() const override { return true; }
+  void StopJob() override {
+    ++stops;
+    if (onStop) onStop();
+  }
   size_t KeysLeft() const { return keys_.size(); }
 
   std::vector<std::string> shown;  // status lines in the order they were first shown
   std::function<void(const std::string& statusLine)> onPresent;
   std::optional<int> endWith;  // the next key read throws EndProgram with this status
   int reads = 0;
+  int stops = 0;  // StopJob calls
+  std::function<void()> onStop;
 
  private:
   std::deque<std::string> keys_;

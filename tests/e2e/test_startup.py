@@ -137,20 +137,24 @@ with TmuxServer() as server:
     resized.keys("C-c")
     pane_gave_terminal_back("after resizing", resized, 0)
 
-    # A stop from outside gives the terminal back while stopped; continuing takes it again.
+    # A stop from outside, and Ctrl+Z, give the terminal back while stopped; continuing takes
+    # it again.
     before = stopped.wait_for(started, "the start-up screen")
     pid = stopped.program_pid()
-    os.kill(pid, signal.SIGTSTP)
-    check(wait_until(lambda: os.path.exists(os.path.join(stopped.files, "stopped-1"))),
-          "SIGTSTP did not stop the program")
-    check(stopped.modes("stopped-1") == stopped.modes("before"),
-          "stopped: the terminal modes are not the shell's:\n  before  %s\n  stopped %s" % (
-              stopped.modes("before"), stopped.modes("stopped-1")))
-    check(stopped.display("#{alternate_on}") == "0", "stopped: still on the alternate screen")
-    os.kill(pid, signal.SIGCONT)
-    check(wait_until(lambda: stopped.display("#{alternate_on}") == "1"), "continued: screen not taken")
-    again = stopped.wait_for(started, "the screen after continuing")
-    check(again == before, "the screen after continuing differs:\n" + "\n".join(again))
+    for n, (how, stop) in enumerate((("SIGTSTP", lambda: os.kill(pid, signal.SIGTSTP)),
+                                     ("Ctrl+Z", lambda: stopped.keys("C-z"))), 1):
+        stop()
+        check(wait_until(lambda: os.path.exists(os.path.join(stopped.files, "stopped-%d" % n))),
+              "%s did not stop the program" % how)
+        check(stopped.modes("stopped-%d" % n) == stopped.modes("before"),
+              "%s: the terminal modes are not the shell's:\n  before  %s\n  stopped %s" % (
+                  how, stopped.modes("before"), stopped.modes("stopped-%d" % n)))
+        check(stopped.display("#{alternate_on}") == "0", "%s: still on the alternate screen" % how)
+        os.kill(pid, signal.SIGCONT)
+        check(wait_until(lambda: stopped.display("#{alternate_on}") == "1"),
+              "%s, continued: screen not taken" % how)
+        again = stopped.wait_for(started, "the screen after continuing")
+        check(again == before, "%s: the screen after continuing differs:\n" % how + "\n".join(again))
     stopped.keys("C-c")
     pane_gave_terminal_back("after a stop", stopped, 0)
 

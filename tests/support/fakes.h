@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ class FakeTerminal final : public Terminal {
     for (auto& k : keys) script_.push_back(std::move(k));
   }
   void TypeAhead(std::string key) { ahead_.push_back(std::move(key)); }
+  // At this point of the script the terminal answers late, and its colour support becomes
+  // `color`: the waiting ReadKey returns nullopt once.
+  void AnswerLate(bool color) { script_.push_back(std::string(kLateAnswer) + (color ? "1" : "0")); }
 
   void Present(const VirtualScreen&) override {
     ++presents_;
@@ -50,12 +54,17 @@ class FakeTerminal final : public Terminal {
     if (script_.empty()) throw ScriptEnded{};
     std::string k = script_.front();
     script_.pop_front();
+    if (k.starts_with(kLateAnswer)) {
+      color_ = k.back() == '1';
+      return std::nullopt;
+    }
     return k;
   }
   bool SupportsColor() const override { return color_; }
   void Suspend() override { events.push_back("suspend"); }
   void Resume() override { events.push_back("resume"); }
-  // Suspend and Resume, in order.
+  void StopJob() override { events.push_back("stop job"); }
+  // Suspend, Resume and StopJob, in order.
   std::vector<std::string> events;
   // Called at every Present: what the terminal would show before each key is read.
   std::function<void()> onPresent;
@@ -63,6 +72,9 @@ class FakeTerminal final : public Terminal {
   int presents() const { return presents_; }
 
  private:
+  static constexpr std::string_view kLateAnswer =
+      "\xFF"
+      "late answer ";
   bool color_;
   std::deque<std::string> script_;
   std::deque<std::string> ahead_;
