@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/cp437.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 
 namespace sw7240 {
 
@@ -20,10 +23,20 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::optional<uint8_t> Cp437FromUnicode(char32_t codePoint) {
   if (codePoint < 0x80) return std::nullopt;
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    if (kCp437ToUnicode[static_cast<size_t>(b)] == codePoint) return static_cast<uint8_t>(b);
-  }
-  return std::nullopt;
+  // The upper half by code point, to look up: the screens' texts are mostly box drawing.
+  using Entry = std::pair<char32_t, uint8_t>;
+  static const std::array<Entry, 128> kByCodePoint = [] {
+    std::array<Entry, 128> entries{};
+    for (size_t b = 0x80; b <= 0xFF; ++b) {
+      entries[b - 0x80] = {kCp437ToUnicode[b], static_cast<uint8_t>(b)};
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  const auto found =
+      std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), Entry{codePoint, 0});
+  if (found == kByCodePoint.end() || found->first != codePoint) return std::nullopt;
+  return found->second;
 }
 
 char Cp437ToAscii(uint8_t ch) {
@@ -86,6 +99,7 @@ Utf8Character Utf8CharacterAt(std::string_view utf8, size_t at) {
 
 std::string Cp437FromUtf8(std::string_view utf8, std::optional<char> replacement) {
   std::string out;
+  out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     const Utf8Character ch = Utf8CharacterAt(utf8, i);
     i += ch.length;

@@ -2,6 +2,7 @@
 #include "base/definition_data.h"
 
 #include <cctype>
+#include <string>
 
 namespace sw7240 {
 
@@ -62,21 +63,26 @@ bool DefinitionReader::NextItem(Item& item) {
   item = Item{};
   if (!StartRecordIfNeeded()) return false;
   while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  // Up to the first a or b, or the end of the text.
+  auto until = [this](char a, char b) {
+    size_t end = pos_;
+    while (end < text_.size() && text_[end] != a && text_[end] != b) ++end;
+    return end;
+  };
   if (pos_ < text_.size() && text_[pos_] == '"') {
     item.isString = true;
     ++pos_;
-    while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\n') {
-      if (text_[pos_] != '\r') item.text.push_back(text_[pos_]);
-      ++pos_;
-    }
+    const size_t end = until('"', '\n');
+    item.text.assign(text_.substr(pos_, end - pos_));
+    std::erase(item.text, '\r');
+    pos_ = end;
     if (pos_ < text_.size() && text_[pos_] == '"') ++pos_;
     // Anything after the closing quote up to the separator is ignored.
-    while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '\n') ++pos_;
+    pos_ = until(',', '\n');
   } else {
-    while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '\n') {
-      item.text.push_back(text_[pos_]);
-      ++pos_;
-    }
+    const size_t end = until(',', '\n');
+    item.text.assign(text_.substr(pos_, end - pos_));
+    pos_ = end;
   }
   if (pos_ < text_.size() && text_[pos_] == ',') {
     ++pos_;

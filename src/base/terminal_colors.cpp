@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/terminal_colors.h"
 
-#include <limits>
+#include <cstdlib>
 #include <optional>
 
 #include "base/definition_data.h"
@@ -35,9 +35,18 @@ Rgb Xterm256Color(int index) {
 }
 
 int Nearest256(Rgb color) {
-  int best = 16;
-  long bestDistance = std::numeric_limits<long>::max();
-  for (int index = 16; index < 256; ++index) {
+  // The distance adds up per channel, so the nearest of the cube takes the nearest level in
+  // each (the lower one on a tie, as the lowest entry wins); then the greys.
+  auto level = [](int value) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kCubeLevels[i] - value) < std::abs(kCubeLevels[best] - value)) best = i;
+    }
+    return best;
+  };
+  int best = 16 + 36 * level(color.r) + 6 * level(color.g) + level(color.b);
+  long bestDistance = Distance(Xterm256Color(best), color);
+  for (int index = 232; index < 256; ++index) {
     const long distance = Distance(Xterm256Color(index), color);
     if (distance < bestDistance) {
       best = index;

@@ -9,11 +9,16 @@ namespace sw7240 {
 double SystemClock::TimeOfDaySeconds() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  const time_t secs = now.tv_sec;
-  localtime_r(&secs, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         static_cast<double>(now.tv_nsec) / 1e9;
+  // The local time once per second: the start-up's delay-loop sample reads the clock thousands
+  // of times, and the time-zone conversion is most of each reading.
+  if (now.tv_sec != lastSecond_) {
+    std::tm local{};
+    const time_t secs = now.tv_sec;
+    localtime_r(&secs, &local);
+    lastSecond_ = now.tv_sec;
+    lastSecondOfDay_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  }
+  return lastSecondOfDay_ + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 int64_t SystemClock::MonotonicMilliseconds() {

@@ -25,6 +25,10 @@ class SystemClock final : public Clock {
   int64_t MonotonicMilliseconds() override;
   void SleepMilliseconds(int64_t ms) override;
   int64_t UnixSeconds() override;
+
+ private:
+  int64_t lastSecond_ = -1;  // the Unix second last turned into local time, and its time of day
+  double lastSecondOfDay_ = 0;
 };
 
 }  // namespace sw7240

@@ -60,6 +60,32 @@ TEST(TerminalColorsTest, TheCubeAndTheGreys) {
   for (int c = 0; c < 16; ++c) EXPECT_GE(Nearest256(kVgaPalette[static_cast<size_t>(c)]), 16);
 }
 
+// The nearest entry is the one a search of all 240 finds (the lowest of equals).
+TEST(TerminalColorsTest, TheNearestEntryOfAll) {
+  auto searched = [](Rgb c) {
+    int best = 16;
+    long bestDistance = -1;
+    for (int i = 16; i < 256; ++i) {
+      const Rgb e = Xterm256Color(i);
+      const long dr = e.r - c.r, dg = e.g - c.g, db = e.b - c.b;
+      const long d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+      if (bestDistance < 0 || d < bestDistance) {
+        best = i;
+        bestDistance = d;
+      }
+    }
+    return best;
+  };
+  for (int r = 0; r < 256; r += 15) {
+    for (int g = 0; g < 256; g += 15) {
+      for (int b = 0; b < 256; b += 15) {
+        const Rgb c{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+        ASSERT_EQ(Nearest256(c), searched(c)) << r << " " << g << " " << b;
+      }
+    }
+  }
+}
+
 TEST(TerminalColorsTest, ModeFromWhatTheTerminalSays) {
   struct Case {
     const char* what;
