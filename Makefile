@@ -138,9 +138,10 @@ bench:
 	@for s in bench/*.sh bench/*.py; do [ -f "$$s" ] || continue; echo "== $$s"; \
 	  case "$$s" in *.py) python3 "$$s" --build-dir build-bench ;; *) bash "$$s" build-bench ;; esac; done
 
-# The program in six terminal emulators under a virtual X display (not part of check): PNG
-# screenshots per scene and emulator, a contact sheet per scene and the hot-key contrast
-# measured from the pixels, in build-look/.
+# The program in six terminal emulators under a virtual X display (not part of check), in the
+# designed colours and SW7240_COLORS=contrast: PNG screenshots per scene and emulator, a contact
+# sheet per scene, the contrast ratios measured from the pixels, whether the shell's cursor came
+# back as it was, and the first table against --version in each emulator, in build-look/.
 LOOK_PACKAGES := python3 xvfb xterm rxvt-unicode stterm kitty alacritty xfce4-terminal dbus-daemon \
                  imagemagick xdotool fonts-dejavu-core ncurses-term
 

@@ -60,8 +60,8 @@ class Session:
                 break
             self.chunks.append((time.time(), chunk))
             data += chunk
-            # Answer the device-attributes request as a terminal does: the program waits for
-            # it after asking the terminal about its colours.
+            # Answer the device-attributes request as a terminal does (the program asks it
+            # after its other questions, and never waits for it).
             if b"\x1b[c" in chunk:
                 os.write(self.fd, b"\x1b[?62;22c")
         return data

@@ -286,6 +286,16 @@ def snap(window, png, shots, scene):
     return False
 
 
+def close(emulator, log):
+    """Ends the emulator with all it started."""
+    try:
+        os.killpg(emulator.pid, 15)
+    except ProcessLookupError:
+        pass
+    emulator.wait(timeout=10)
+    log.close()
+
+
 def one_run(name, window_class, command, binary, sample, out, env, palette, sheets):
     """The emulator with the program in one palette: the scenes' screenshots and what they
     measure, as lines of the report."""
@@ -334,12 +344,7 @@ def one_run(name, window_class, command, binary, sample, out, env, palette, shee
                 sheets.setdefault(prefix + "shell", []).append(png)
             time.sleep(0.35)
     finally:
-        try:
-            os.killpg(emulator.pid, 15)
-        except ProcessLookupError:
-            pass
-        emulator.wait(timeout=10)
-        log.close()
+        close(emulator, log)
         shutil.rmtree(work, ignore_errors=True)
     if "menu" not in shots or "start" not in shots:
         return ["the scenes were not taken"]
@@ -372,12 +377,7 @@ def startup_run(name, window_class, command, binary, out, env):
         while not os.path.exists(result) and time.monotonic() < deadline:
             time.sleep(0.5)
     finally:
-        try:
-            os.killpg(emulator.pid, 15)
-        except ProcessLookupError:
-            pass
-        emulator.wait(timeout=10)
-        log.close()
+        close(emulator, log)
     if not os.path.exists(result):
         return "start-up: no figures came (see startup-%s.log)" % name
     with open(result) as f:
