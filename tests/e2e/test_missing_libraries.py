@@ -65,6 +65,11 @@ def run(libraries, *words, cwd):
 paths = library_paths()
 check(set(paths) == {"libcups", "libxlsxwriter", "libzip", "libexpat"},
       "the program names the four libraries it opens: %s" % sorted(paths))
+# A chroot whose root is no mount point cannot make its mounts private to a namespace; that
+# is this machine's limit, said at once, not a failure of the program found 30 s later.
+probe = subprocess.run(hidden(paths, "true"), capture_output=True, text=True, timeout=60)
+if probe.returncode != 0:
+    skip("cannot cover a library in a mount namespace here: %s" % probe.stderr.strip())
 
 with tempfile.TemporaryDirectory() as work:
     os.chmod(work, 0o755)
