@@ -113,6 +113,7 @@ Json DeviceJson(const SerialDeviceFacts& d) {
           {"may_open", d.mayOpen},
           {"denied", TextOrNull(d.denied)},
           {"holders", std::move(holders)},
+          {"holders_unknown", TextOrNull(d.holdersUnknown)},
           {"usable", d.Usable()}};
 }
 

@@ -327,6 +327,7 @@ TEST_F(CliJsonTest, PortsGiveWhatTheTextTellsOfEachPort) {
   // COM1 a device with no driver behind it, COM2 a network server that does not answer,
   // COM3 a setting that names nothing.
   dir.Write("machine/dev/ttyUSB0", "");
+  dir.Write("machine/proc", "");  // no processes to look at: who holds COM1 is not known
   const std::map<std::string, std::string> env = {{"SW7240_COM2", "rfc2217://radio.example:4001"},
                                                   {"SW7240_COM3", "bogus://x"}};
   SerialSurroundings where;
@@ -362,6 +363,12 @@ TEST_F(CliJsonTest, PortsGiveWhatTheTextTellsOfEachPort) {
                 std::string::npos)
           << told;
     }
+    if (!port["device"].is_null() && !port["device"]["holders_unknown"].is_null()) {
+      EXPECT_NE(told.find("in use: not known (" +
+                          port["device"]["holders_unknown"].get<std::string>() + ")"),
+                std::string::npos)
+          << told;
+    }
     if (!port["device"].is_null() && !port["device"]["what"].is_null()) {
       EXPECT_NE(told.find("present: yes, " + port["device"]["what"].get<std::string>()),
                 std::string::npos)
@@ -373,6 +380,7 @@ TEST_F(CliJsonTest, PortsGiveWhatTheTextTellsOfEachPort) {
   EXPECT_TRUE(com1["device"]["present"].get<bool>());
   EXPECT_TRUE(com1["device"]["may_open"].get<bool>());
   EXPECT_EQ(com1["device"]["holders"], json::array());
+  EXPECT_FALSE(com1["device"]["holders_unknown"].is_null()) << com1;
   EXPECT_TRUE(com1["usable"].get<bool>()) << com1;
   const json& com2 = document["ports"][1];
   EXPECT_EQ(com2["network"], json({{"kind", "rfc2217"},
