@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clone_files import clone_file  # noqa: E402
+from clone_files import clone_file, simulated_radios  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--build-dir", required=True)
@@ -55,15 +55,7 @@ with tempfile.TemporaryDirectory() as work:
     boat = os.path.join(work, "boat.qlx")
     with open(boat, "w", newline="") as f:
         f.write(clone_file(1))
-    sims = []
-    try:
-        for i in range(max(sizes)):
-            memory = os.path.join(work, "radio%d.qlx" % i)
-            with open(memory, "w", newline="") as f:
-                f.write(clone_file(100 + i))
-            sims.append(subprocess.Popen([simulator, "--load", memory], text=True,
-                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL))
-        ports = [sim.stdout.readline().strip() for sim in sims]
+    with simulated_radios(simulator, work, max(sizes)) as ports:
         env = dict(os.environ, SW7240_STATE=os.path.join(work, "state"))
         # One Clone In first, while the machine is quiet.
         wall, cpu, wakes = measured(["--clone-in", os.path.join(work, "in.qlx"), "--port",
@@ -77,11 +69,6 @@ with tempfile.TemporaryDirectory() as work:
             wall, cpu, wakes = measured(words, env)
             rows.append(("%d radio%s" % (n, "" if n == 1 else "s"), n, 3, wall, cpu, wakes))
             time.sleep(1.2)  # the simulators give up an exclusive mode left behind
-    finally:
-        for sim in sims:
-            sim.terminate()
-        for sim in sims:
-            sim.wait(timeout=10)
 
 print("%-16s %13s %13s %14s %11s %13s" % ("whole process", "wake-ups", "wake-ups", "cpu ms",
                                           "cores", "wall /"))

@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from clone_files import clone_file  # noqa: E402
+from clone_files import clone_file, simulated_radios  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--build-dir", required=True)
@@ -43,15 +43,7 @@ with tempfile.TemporaryDirectory() as work:
     boat = os.path.join(work, "boat.qlx")
     with open(boat, "w", newline="") as f:
         f.write(clone_file(1))
-    sims = []
-    try:
-        for i in range(args.radios):
-            memory = os.path.join(work, "radio%d.qlx" % i)
-            with open(memory, "w", newline="") as f:
-                f.write(clone_file(100 + i))
-            sims.append(subprocess.Popen([simulator, "--load", memory], text=True,
-                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL))
-        ports = [sim.stdout.readline().strip() for sim in sims]
+    with simulated_radios(simulator, work, args.radios) as ports:
         env = dict(os.environ, SW7240_STATE=os.path.join(work, "state"))
         fleet = ["--clone-out", boat] + [w for p in ports for w in ("--port", p)]
         cases = [
@@ -64,10 +56,6 @@ with tempfile.TemporaryDirectory() as work:
             for name, words in cases:
                 times[name].append(timed(words, env))
                 time.sleep(1.2)  # the simulator gives up an exclusive mode left behind
-    finally:
-        for sim in sims:
-            sim.terminate()
-            sim.wait(timeout=5)
 
 single = statistics.median(times["one radio"])
 print("%-22s %8s %8s" % ("whole process", "median s", "/ one"))

@@ -20,7 +20,7 @@ import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from optional import skip  # noqa: E402
-from tmux_screen import TmuxServer  # noqa: E402
+from tmux_screen import Checks, TmuxServer  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -32,16 +32,9 @@ for tool in ("tmux", "screen"):
     if not shutil.which(tool):
         skip("%s is not installed (Debian package %s)" % (tool, tool))
 
-failures = []
-passed = 0
-
-
-def check(condition, message):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(message)
+checks = Checks()
+check = checks.check
+failures = checks.failures
 
 
 class Client:
@@ -209,7 +202,4 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-for f in failures:
-    print("FAIL:", f)
-print("%d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

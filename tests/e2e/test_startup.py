@@ -16,7 +16,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_screen import TmuxServer  # noqa: E402
+from tmux_screen import Checks, TmuxServer  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -25,16 +25,9 @@ args = parser.parse_args()
 binary = os.path.abspath(args.binary)
 
 PRODUCT = "SW-7240(FOR MR-K830)"
-failures = []
-passed = 0
-
-
-def check(condition, message):
-    global passed
-    if condition:
-        passed += 1
-    else:
-        failures.append(message)
+checks = Checks()
+check = checks.check
+failures = checks.failures
 
 
 def started(rows):
@@ -218,7 +211,4 @@ for word, start in (("--help", "usage: sw7240"), ("--version", "sw7240 ")):
     check(run.returncode == 0 and run.stdout.lower().startswith(start) and run.stderr == "",
           "%s: status %d, out %r, err %r" % (word, run.returncode, run.stdout[:80], run.stderr))
 
-for f in failures:
-    print("FAIL:", f)
-print("%d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())
