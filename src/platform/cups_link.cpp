@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/name_lookup.h"
 
 namespace sw7240 {
 
@@ -79,21 +80,57 @@ int CupsLink::Fail(int error) {
   return error_;
 }
 
+int CupsLink::FindServer(const char* server, int port) {
+  http_addrlist_t address{};
+  if (server[0] == '/') {  // the local socket
+    if (std::strlen(server) >= sizeof address.addr.un.sun_path) return Fail(68);
+    address.addr.un.sun_family = AF_LOCAL;
+    std::strcpy(address.addr.un.sun_path, server);
+    addresses_.push_back(address);
+    return 0;
+  }
+  std::string host = server;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  NameLookup lookup(host, port);
+  while (!lookup.Done()) {
+    if (wait_.Now() >= deadline_) {
+      timedOut_ = true;
+      reason_ = "name server silent: " + host;
+      return Fail(24);
+    }
+    if (!wait_.Wait(lookup.Descriptor(), POLLIN, deadline_)) {
+      stopped_ = true;
+      return 0;
+    }
+  }
+  if (lookup.Error() != 0) {
+    reason_ = lookup.Reason() + ": " + host;
+    return Fail(lookup.Error());
+  }
+  for (const addrinfo* a = lookup.Addresses(); a != nullptr; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof address.addr) continue;
+    address = {};
+    std::memcpy(&address.addr, a->ai_addr, a->ai_addrlen);
+    addresses_.push_back(address);
+  }
+  return addresses_.empty() ? Fail(68) : 0;
+}
+
 int CupsLink::Connect(int64_t deadline) {
   Close();
   deadline_ = deadline;
   stopped_ = timedOut_ = false;
   error_ = 0;
+  reason_.clear();
   const char* server = cupsServer();
   const int port = ippPort();
-  char service[16];
-  std::snprintf(service, sizeof service, "%d", port);
-  http_addrlist_t* addresses = httpAddrGetList(server, AF_UNSPEC, service);
-  if (addresses == nullptr) return Fail(68);
+  if (addresses_.empty() && FindServer(server, port) != 0) return error_;
+  if (stopped_) return 0;
   // The first address that takes a connection, found without blocking: libcups's own connect
   // would not watch the keyboard while a host that drops the request keeps it waiting.
   http_addrlist_t* reached = nullptr;
-  for (http_addrlist_t* a = addresses; a != nullptr && reached == nullptr; a = a->next) {
+  for (auto a = addresses_.begin(); a != addresses_.end() && reached == nullptr; ++a) {
     const int fd =
         ::socket(httpAddrFamily(&a->addr), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) continue;
@@ -111,7 +148,7 @@ int CupsLink::Connect(int64_t deadline) {
       connected = !stopped_ && !timedOut_ && SocketError(fd) == 0;
     }
     ::close(fd);
-    if (connected) reached = a;
+    if (connected) reached = &*a;
     if (stopped_ || timedOut_) break;
   }
   if (reached != nullptr) {
@@ -119,7 +156,6 @@ int CupsLink::Connect(int64_t deadline) {
     http_ = httpConnect2(server, port, reached, AF_UNSPEC, cupsEncryption(), 1,
                          static_cast<int>(left), nullptr);
   }
-  httpAddrFreeList(addresses);
   if (stopped_) return 0;
   if (http_ == nullptr) return Fail(68);
   httpSetTimeout(http_, kSliceSeconds, OnSlice, this);

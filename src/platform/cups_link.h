@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/printer.h"
 
@@ -34,8 +35,9 @@ class CupsLink {
   CupsLink(const CupsLink&) = delete;
   CupsLink& operator=(const CupsLink&) = delete;
 
-  // Connects to the server (cupsServer, ippPort) by `deadline`: 0; 68 when it is not there or
-  // refuses; 24 when it does not take the connection in time; after a stop, 0 with stopped().
+  // Connects to the server (cupsServer, ippPort) by `deadline`, its name looked up within that
+  // time too: 0; 68 when it is not there or refuses; 24 when it does not take the connection in
+  // time; after a stop, 0 with stopped(). reason() says why a name lookup failed.
   int Connect(int64_t deadline);
   // Sends `request` to `resource` ("/", "/printers/NAME") followed by `document`, and reads
   // the whole answer by `deadline`. nullptr when there is none: error() says why (24 when
@@ -45,9 +47,11 @@ class CupsLink {
   int error() const { return error_; }
   bool stopped() const { return stopped_; }
   bool timedOut() const { return timedOut_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   static int OnSlice(http_t* http, void* link);
+  int FindServer(const char* server, int port);
   bool WaitForServer();
   int Fail(int error);
   IppMessage AskOnce(const std::string& body, const char* resource, int64_t deadline,
@@ -63,6 +67,8 @@ class CupsLink {
   bool reusable_ = false;  // the server keeps the connection open for the next request
   int error_ = 0;
   std::string authorization_;
+  std::vector<http_addrlist_t> addresses_;  // the server's, looked up once for every connection
+  std::string reason_;
 };
 
 }  // namespace sw7240

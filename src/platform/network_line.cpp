@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/network_line.h"
 
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -12,11 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include "platform/descriptor_line.h"
+#include "platform/name_lookup.h"
 #include "platform/telnet.h"
 
 namespace sw7240 {
@@ -94,23 +90,6 @@ class NetworkLine final : public DescriptorLine {
   bool settledNow_ = false;
 };
 
-// A name looked up on a thread of its own, so that a slow name server neither holds a stop
-// up nor outlasts the time given; a lookup given up finishes on its own and is dropped.
-struct Lookup {
-  Lookup() {
-    if (pipe2(done, O_CLOEXEC | O_NONBLOCK) != 0) done[0] = done[1] = -1;
-  }
-  ~Lookup() {
-    if (result != nullptr) freeaddrinfo(result);
-    for (const int fd : done) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  int done[2] = {-1, -1};
-  addrinfo* result = nullptr;
-  int error = 0;
-};
-
 std::string Endpoint(const PortName& name) {
   const bool v6 = name.host.find(':') != std::string::npos;
   return (v6 ? "[" + name.host + "]" : name.host) + " port " + std::to_string(name.port);
@@ -151,46 +130,24 @@ int WaitFor(int fd, short events, int wakeFd, int64_t deadline) {
 
 LineOpen OpenNetworkLine(const PortName& name, int speed, int wakeFd, int timeoutMs) {
   const int64_t deadline = MonotonicMicros() + int64_t{timeoutMs} * 1000;
-  const std::string port = std::to_string(name.port);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
-
-  // An address needs no name server; a name is looked up aside.
-  auto lookup = std::make_shared<Lookup>();
-  addrinfo numeric = hints;
-  numeric.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;  // [::1] with no other IPv6 address too
-  if (getaddrinfo(name.host.c_str(), port.c_str(), &numeric, &lookup->result) != 0) {
-    lookup->result = nullptr;
-    if (lookup->done[0] < 0)
-      return Failure(name, 67, "cannot look the name up: out of descriptors");
-    std::thread([lookup, host = name.host, port, hints] {
-      lookup->error = getaddrinfo(host.c_str(), port.c_str(), &hints, &lookup->result);
-      const char done = 1;
-      (void)!write(lookup->done[1], &done, 1);
-    }).detach();
-    const int ready = WaitFor(lookup->done[0], POLLIN, wakeFd, deadline);
+  NameLookup lookup(name.host, name.port);
+  while (!lookup.Done()) {
+    const int ready = WaitFor(lookup.Descriptor(), POLLIN, wakeFd, deadline);
     if (ready < 0) return Stopped(name);
     if (ready == 0) {
       return Failure(name, 24,
                      "cannot find the host " + name.host +
-                         ": no answer from the name "
-                         "server within " +
-                         Seconds(timeoutMs) + " (time-out)");
+                         ": no answer from the name server within " + Seconds(timeoutMs) +
+                         " (time-out)");
     }
-    if (lookup->error != 0) {
-      const bool notFound = lookup->error == EAI_NONAME || lookup->error == EAI_NODATA ||
-                            lookup->error == EAI_FAIL || lookup->error == EAI_AGAIN;
-      return Failure(name, 68,
-                     "cannot find the host " + name.host + ": " +
-                         (notFound ? std::string("name not found")
-                                   : std::string(gai_strerror(lookup->error))));
-    }
+  }
+  if (lookup.Error() != 0) {
+    return Failure(name, lookup.Error(),
+                   "cannot find the host " + name.host + ": " + lookup.Reason());
   }
 
   int lastError = 0;
-  for (const addrinfo* a = lookup->result; a != nullptr; a = a->ai_next) {
+  for (const addrinfo* a = lookup.Addresses(); a != nullptr; a = a->ai_next) {
     const int fd =
         socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {

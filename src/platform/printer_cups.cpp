@@ -237,7 +237,11 @@ class CupsPrinter final : public Printer {
     CupsDestination destination = ChooseDestination(named_, settings);
 
     CupsLink link(wait);
-    if (const int error = link.Connect(wait.Now() + kPrinterTimeoutMs); error != 0) return error;
+    if (const int error = link.Connect(wait.Now() + kPrinterTimeoutMs); error != 0) {
+      PrintOutcome failed(error);
+      failed.detail = link.reason();
+      return failed;
+    }
     if (link.stopped()) return 0;
     if (destination.queue.empty()) {
       IppMessage request = Request(IPP_OP_CUPS_GET_DEFAULT, "");
