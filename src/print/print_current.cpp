@@ -76,6 +76,8 @@ class KeyWatch final : public PrinterWait {
   }
 
   bool GaveUp() const { return gaveUp_; }
+  // Ctrl+Z came: once the print is given up, the job stops.
+  bool StopsJob() const { return stopsJob_; }
 
  private:
   // Takes the waiting keys; false once the print is to stop.
@@ -90,8 +92,9 @@ class KeyWatch final : public PrinterWait {
         ending_ = std::make_exception_ptr(EndProgram{0});
         return false;
       }
-      if (*key == KeyEsc) {
+      if (*key == KeyEsc || *key == KeyCtrlZ) {
         gaveUp_ = stopping_ = true;
+        stopsJob_ = *key == KeyCtrlZ;
         return false;
       }
     }
@@ -102,7 +105,8 @@ class KeyWatch final : public PrinterWait {
   std::exception_ptr ending_;
   bool gaveUp_ = false;    // Esc came: the print was given up
   bool stopping_ = false;  // the wait under way is to end
-  bool held_ = false;      // bytes came from the keyboard that were not yet a whole key
+  bool stopsJob_ = false;
+  bool held_ = false;  // bytes came from the keyboard that were not yet a whole key
 };
 
 std::string PrintedLine(const std::string& screenLine) { return PlainLine(screenLine); }
@@ -162,6 +166,7 @@ int PrintCurrent(ProgramState& state) {
   if (!outcome.notice.empty()) state.notices.push_back(outcome.notice);
   state.lastError = watch.GaveUp() && outcome.detail.empty() ? 0 : outcome.error;
   state.errorDetail = state.lastError != 0 ? outcome.detail : std::string();
+  if (watch.StopsJob()) state.terminal().StopJob();
   return state.lastError;
 }
 

@@ -118,7 +118,10 @@ TEST_F(PrintCurrentTest, KeysDuringAStalledPrint) {
     int result;
     bool ends;  // the program ends
   };
-  const Case cases[] = {{"", 24, false}, {"x", 24, false}, {"\x1B", 0, false}, {"\x03", 0, true}};
+  // Ctrl+Z gives the print up as Esc does, then stops the job: a job stopped mid-print would
+  // outlast the server's patience and leave its half on the queue.
+  const Case cases[] = {
+      {"", 24, false}, {"x", 24, false}, {"\x1B", 0, false}, {"\x1A", 0, false}, {"\x03", 0, true}};
   for (const Case& c : cases) {
     test::Harness run;
     test::FakePrinter stalling;
@@ -134,7 +137,11 @@ TEST_F(PrintCurrentTest, KeysDuringAStalledPrint) {
       EXPECT_EQ(run.state.lastError, c.result);
     }
     EXPECT_EQ(stalling.lines.size(), 2u) << c.key;
-    EXPECT_EQ(stalling.stops, *c.key == '\x1B' || c.ends ? 1 : 0) << c.key;
+    const bool givenUp = *c.key == '\x1B' || *c.key == '\x1A';
+    EXPECT_EQ(stalling.stops, givenUp || c.ends ? 1 : 0) << c.key;
+    EXPECT_EQ(run.terminal.events,
+              *c.key == '\x1A' ? std::vector<std::string>{"stop job"} : std::vector<std::string>{})
+        << c.key;
     EXPECT_FALSE(run.terminal.ReadKey(0).has_value()) << c.key << " was left for afterwards";
     const int64_t waited = run.clock.MonotonicMilliseconds() - start;
     if (c.result == 24) {
