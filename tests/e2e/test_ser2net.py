@@ -104,11 +104,14 @@ with tempfile.TemporaryDirectory() as work:
         boat = os.path.join(work, "boat.qlx")
         with open(boat, "wb") as f:
             f.write(clone_file(9, 13))
-        # Radio 0 holds radio.qlx, radios 1 to 8 store what they are sent, radio 9 hangs up.
-        for i in range(10):
+        # Radios 0 and 10 hold radio.qlx, radios 1 to 8 and 11 store what they are sent, radio
+        # 9 hangs up. A radio is reached through one kind of server port only: ser2net holds
+        # the device for a while after a connection ends, and refuses the other port meanwhile.
+        for i in range(12):
             options = ["--speed", "0"]
-            options += ["--load", radio_file] if i == 0 else []
-            options += ["--save", os.path.join(work, "stored%d.qlx" % i)] if 1 <= i <= 8 else []
+            options += ["--load", radio_file] if i in (0, 10) else []
+            options += ["--save", os.path.join(work, "stored%d.qlx" % i)] if 1 <= i <= 8 or \
+                i == 11 else []
             options += ["--load", radio_file, "--hang-up-after", "5"] if i == 9 else []
             sims.append(Simulator(simulator, *options))
         telnet = [free_port() for _ in sims]
@@ -144,14 +147,15 @@ with tempfile.TemporaryDirectory() as work:
               "the trace has the request: %r" % lines[:4])
         check(sum(line.count(" FD") for line in lines if " < " in line) >= 31,
               "the trace has the echo and every frame of the radio")
-        os.remove(got)
-        done = run("--clone-in", got, "--port", url("tcp", 0))
+        if os.path.exists(got):
+            os.remove(got)
+        done = run("--clone-in", got, "--port", url("tcp", 10))
         check(done.returncode == 0 and read(got) == read(radio_file),
               "Clone In over tcp: %s" % done.stderr)
-        done = run("--clone-out", boat, "--port", url("tcp", 1), "--verify")
+        done = run("--clone-out", boat, "--port", url("tcp", 11), "--verify")
         check(done.returncode == 0 and "verified" in done.stdout, "Clone Out over tcp: %s%s" % (
             done.stdout, done.stderr))
-        check(read(os.path.join(work, "stored1.qlx")) == read(boat),
+        check(read(os.path.join(work, "stored11.qlx")) == read(boat),
               "Clone Out over tcp is not byte for byte")
         done = run("--clone-out", radio_file, "--port", url("rfc2217", 2))
         check(done.returncode == 0, "Clone Out over rfc2217: %s" % done.stderr)
