@@ -8,7 +8,8 @@ listens. The print scheduler is the test's own, reached by TCP through delaying_
 Print > Current (in tmux): a name whose lookup never ends gives "Device timeout" within 11 s of
 the key, saying so after the error's text; Esc gives the print up within half a second and
 Ctrl+C ends the program at once. A name server that refuses gives "Device unavailable" at once.
-localhost (from /etc/hosts) prints with the silent name server as it does without it.
+localhost (from /etc/hosts, where the test makes sure of it) prints with the silent name server
+as it does without it.
 --clone-in on tcp://NAME:PORT: the connect's bound of 5 s, or "name not found" at once.
 Prints the times."""
 import argparse
@@ -23,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cups_server import CupsServer, missing  # noqa: E402
 from delaying_proxy import DelayingProxy  # noqa: E402
-from optional import skip  # noqa: E402
+from optional import skip, skip_part  # noqa: E402
 from print_session import press, print_current, stalled_print  # noqa: E402
 from tmux_screen import Checks, TmuxServer, keep_state_out_of_home, wait_until  # noqa: E402
 
@@ -75,9 +76,27 @@ def resolv_conf(folder, server):
     return path
 
 
+def hosts_file(folder):
+    """The machine's /etc/hosts with localhost in it for certain, so that localhost never needs
+    the name server; None on a machine with no /etc/hosts to mount it over."""
+    if not os.path.isfile("/etc/hosts"):
+        return None
+    path = os.path.join(folder, "hosts")
+    with open("/etc/hosts") as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(text + "\n127.0.0.1 localhost\n::1 localhost\n")
+    return path
+
+
+HOSTS = None
+
+
 def in_namespace(resolv, command):
-    return ["unshare", "-m", "sh", "-c", "mount --bind '%s' /etc/resolv.conf && %s"
-            % (resolv, command)]
+    mounts = "mount --bind '%s' /etc/resolv.conf && " % resolv
+    if HOSTS:
+        mounts += "mount --bind '%s' /etc/hosts && " % HOSTS
+    return ["unshare", "-m", "sh", "-c", mounts + command]
 
 
 with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
@@ -85,6 +104,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
     os.makedirs(os.path.join(work, "home/.cups"))
     shutil.copy(os.path.join(SOURCE, "tools/demo_radio.qlx"), os.path.join(work, "BOAT.QLX"))
     quiet, refusing = resolv_conf(work, SILENT), resolv_conf(work, REFUSING)
+    HOSTS = hosts_file(work)
     # A chroot whose root is no mount point cannot make its mounts private to a namespace.
     probe = subprocess.run(in_namespace(quiet, "true"), capture_output=True, text=True,
                            timeout=30)
@@ -111,12 +131,18 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
             check(pane.exit_status() == 0, "Quit ends the program")
 
         # localhost comes from /etc/hosts: the silent name server is never asked.
-        pane = start(quiet, "localhost")
-        took, row = print_current(pane)
-        check(row.startswith("BOAT.QLX"), "localhost: printed: %s" % row)
-        check(wait_until(lambda: len(server.jobs("PDF", "all")) == 1, 30), "localhost: one job")
-        print("localhost, silent name server: printed in %.2f s" % took)
-        quit_program(pane)
+        printed = 0
+        if HOSTS:
+            pane = start(quiet, "localhost")
+            took, row = print_current(pane)
+            check(row.startswith("BOAT.QLX"), "localhost: printed: %s" % row)
+            printed = 1
+            check(wait_until(lambda: len(server.jobs("PDF", "all")) == printed, 30),
+                  "localhost: one job")
+            print("localhost, silent name server: printed in %.2f s" % took)
+            quit_program(pane)
+        else:
+            skip_part("localhost beside a silent name server: no /etc/hosts here to name it")
 
         # A name server that refuses: the name is not found, at once.
         pane = start(refusing, NAME)
@@ -135,7 +161,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
               and bound < 11, "Device timeout within 11 s (%.1f s): %s" % (bound, row))
         print("silent name server: Esc %.2f s, Device timeout %.1f s, Ctrl+C %.2f s"
               % (esc, bound, ctrl_c))
-        check(len(server.jobs("PDF", "all")) == 1, "no job from the prints that failed")
+        check(len(server.jobs("PDF", "all")) == printed, "no job from the prints that failed")
 
     # A clone over a network line: its lookup is bounded by the connect's 5 s.
     new = os.path.join(work, "NEW.QLX")
