@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -20,8 +21,14 @@ namespace {
 // work not saved is kept: the requests to end, and limits reached (CPU time, file size).
 constexpr int kTerminations[] = {SIGTERM, SIGHUP,  SIGINT, SIGXCPU,   SIGXFSZ, SIGUSR1,
                                  SIGUSR2, SIGALRM, SIGPWR, SIGVTALRM, SIGPROF, SIGSTKFLT};
-constexpr int kNotified[] = {SIGTERM, SIGHUP, SIGINT,    SIGXCPU, SIGXFSZ,   SIGUSR1,  SIGUSR2,
-                             SIGALRM, SIGPWR, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGWINCH, SIGCONT};
+// What the key wait hears of: the terminations, a resize and a continue.
+constexpr auto kNotified = [] {
+  std::array<int, std::size(kTerminations) + 2> notified{};
+  std::copy(std::begin(kTerminations), std::end(kTerminations), notified.begin());
+  notified[std::size(kTerminations)] = SIGWINCH;
+  notified[std::size(kTerminations) + 1] = SIGCONT;
+  return notified;
+}();
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP};
 
 // The state the handlers reach. A signal handler can see nothing else of the program, so
