@@ -97,8 +97,9 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
                          std::string_view pattern) {
   entries.clear();
   const std::string upperPattern = UpperCased(pattern);
-  // Only the entries the listing can hold are looked at for their dates: a folder of
-  // thousands of files costs the reading of its names.
+  // Only the entries the listing can hold are taken, and looked at for their dates: a folder
+  // of thousands of files costs the reading of its names. Subdirectories have a limit of their
+  // own (and drives are always listed), so a folder full of files can still be left.
   size_t filesSeen = 0;
   size_t directoriesSeen = 0;
   const auto listed = [&](std::string_view name, bool isDirectory) {
@@ -110,24 +111,18 @@ int ReadDirectoryListing(ProgramState& state, std::vector<DirectoryEntry>& entri
   const std::string blankTime(17, ' ');
   using Kind = DirectoryEntry::Kind;
 
-  size_t files = 0;
   for (const DosEntry& e : found) {
-    if (e.isDirectory || files == kListLimit || !MatchesPattern(upperPattern, e.name)) continue;
+    if (e.isDirectory) continue;
     entries.push_back(
         {Kind::kFile, e.name, PaddedTo(Printable(ListingName(e.name)), 13) + DateTime(e)});
-    ++files;
   }
-  // Subdirectories and drives have a limit of their own, so a folder full of files can
-  // still be left.
-  size_t directories = 0;
   for (const DosEntry& e : found) {
     if (!e.isDirectory) continue;
     if (e.name == "..") {
       entries.push_back({Kind::kParent, e.name, PaddedTo("..", 13) + blankTime});
-    } else if (directories < kListLimit) {
+    } else {
       entries.push_back({Kind::kDirectory, e.name,
                          PaddedTo("\\" + Printable(ListingName(e.name)), 13) + DateTime(e)});
-      ++directories;
     }
   }
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
