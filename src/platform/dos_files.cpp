@@ -510,39 +510,26 @@ int DosFiles::ReadDirectory(std::vector<DosEntry>& entries, const EntryFilter& k
   DirHandle d(opendir(dir.c_str()));
   if (!d) return ErrorNumber(errno, ErrorKind::kFile, true);
   const int dirFd = dirfd(d.get());
+  // The entry's size and time, following a link; a link that leads nowhere as itself. False
+  // when the entry is gone since readdir named it.
+  const auto examine = [dirFd](const char* name, struct stat& st) {
+    return fstatat(dirFd, name, &st, 0) == 0 || fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  };
   for (;;) {
     // Cleared before each read: what a skipped entry's stat left is no failure of the listing.
     errno = 0;
     const dirent* e = readdir(d.get());
     if (e == nullptr) break;
     const std::string_view name = e->d_name;
-    if (name == "." || (name == ".." && drive->cwd.empty()) || IsTemporaryName(name)) {
-      errno = 0;
-      continue;
-    }
+    if (name == "." || (name == ".." && drive->cwd.empty()) || IsTemporaryName(name)) continue;
     // A link is listed as what it leads to, and a file system that does not say the kind
     // in its records is asked for it.
     const bool knownKind = e->d_type != DT_UNKNOWN && e->d_type != DT_LNK;
     struct stat st {};
-    bool examined = false;
-    if (!knownKind) {
-      examined = fstatat(dirFd, e->d_name, &st, 0) == 0 ||
-                 fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-      if (!examined) {
-        errno = 0;
-        continue;  // gone since readdir named it
-      }
-    }
+    if (!knownKind && !examine(e->d_name, st)) continue;
     const bool isDirectory = knownKind ? e->d_type == DT_DIR : S_ISDIR(st.st_mode);
-    if (!keep(name, isDirectory)) {
-      errno = 0;
-      continue;
-    }
-    if (!examined && fstatat(dirFd, e->d_name, &st, 0) != 0 &&
-        fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      errno = 0;
-      continue;
-    }
+    if (!keep(name, isDirectory)) continue;
+    if (knownKind && !examine(e->d_name, st)) continue;
     DosEntry entry;
     entry.name = name;
     entry.isDirectory = isDirectory;
