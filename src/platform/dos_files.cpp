@@ -27,6 +27,12 @@ namespace {
 // What this thread's last failing call found beyond its error number (FailureDetail).
 thread_local std::string failureDetail;
 
+// A folder that could not be read to its end: its error number, and the detail that names it.
+int ListingFailed(const std::string& dir, int e) {
+  failureDetail = "cannot read the folder " + ShownName(dir) + ": " + std::strerror(e);
+  return ErrorNumber(e, ErrorKind::kFile, true);
+}
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -120,8 +126,7 @@ int FindName(const std::string& dir, const std::string& name, std::string& found
   if (const int e = errno) {
     // Not a name that is missing: the folder could not be read to its end.
     found.clear();
-    failureDetail = "cannot read the folder " + ShownName(dir) + ": " + std::strerror(e);
-    return ErrorNumber(e, ErrorKind::kFile, true);
+    return ListingFailed(dir, e);
   }
   return 0;
 }
@@ -546,10 +551,7 @@ int DosFiles::ReadDirectory(std::vector<DosEntry>& entries, const EntryFilter& k
     }
     entries.push_back(std::move(entry));
   }
-  if (const int e = errno) {
-    failureDetail = "cannot read the folder " + ShownName(dir) + ": " + std::strerror(e);
-    return ErrorNumber(e, ErrorKind::kFile, true);
-  }
+  if (const int e = errno) return ListingFailed(dir, e);
   return 0;
 }
 
