@@ -18,11 +18,6 @@ size_t LimitOf(rlim_t value) { return value == RLIM_INFINITY ? 0 : static_cast<s
 
 }  // namespace
 
-ProcessOpenFiles::ProcessOpenFiles() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) first_ = LimitOf(limit.rlim_cur);
-}
-
 size_t ProcessOpenFiles::RaiseLimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;

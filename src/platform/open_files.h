@@ -13,8 +13,6 @@ class OpenFiles {
   // Raises the soft limit of open files to the hard limit; returns the soft limit then
   // (0: no limit known).
   virtual size_t RaiseLimit() = 0;
-  // The soft limit before RaiseLimit (0: no limit known).
-  virtual size_t FirstLimit() const = 0;
   // How many descriptors are open now.
   virtual size_t OpenNow() const = 0;
 };
@@ -22,13 +20,8 @@ class OpenFiles {
 // The process's own (RLIMIT_NOFILE, /proc/self/fd).
 class ProcessOpenFiles final : public OpenFiles {
  public:
-  ProcessOpenFiles();
   size_t RaiseLimit() override;
-  size_t FirstLimit() const override { return first_; }
   size_t OpenNow() const override;
-
- private:
-  size_t first_ = 0;
 };
 
 }  // namespace sw7240

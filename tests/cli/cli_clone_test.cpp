@@ -299,7 +299,6 @@ class FewOpenFiles final : public OpenFiles {
  public:
   FewOpenFiles(size_t limit, size_t open) : limit_(limit), open_(open) {}
   size_t RaiseLimit() override { return limit_; }
-  size_t FirstLimit() const override { return limit_; }
   size_t OpenNow() const override { return open_; }
 
  private:
