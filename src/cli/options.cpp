@@ -172,6 +172,16 @@ const KnownAction* FindAction(CliAction action) {
   return nullptr;
 }
 
+// "--check, --show, ... or --version": every action, in the order the help gives them.
+std::string ActionList() {
+  std::string list;
+  for (const KnownAction& known : kActions) {
+    if (!list.empty()) list += &known == &kActions[std::size(kActions) - 1] ? " or " : ", ";
+    list += known.name;
+  }
+  return list;
+}
+
 // A word of the user's in a message: in quotes, or escaped when it holds control characters.
 std::string Quoted(std::string_view s) {
   const std::string shown = ShownName(s);
@@ -287,9 +297,7 @@ CliParse ParseCliOptions(const std::vector<std::string>& words) {
   }
 
   if (!action) {
-    return fail(
-        "no action given: use one of --check, --show, --export, --import, --diff, "
-        "--clone-in, --clone-out, --history, --ports, --card, --help or --version");
+    return fail("no action given: use one of " + ActionList());
   }
   options.action = *action;
   const KnownAction& known = *FindAction(*action);
