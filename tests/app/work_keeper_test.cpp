@@ -57,10 +57,7 @@ class WorkKeeperTest : public ::testing::Test {
   std::string state = temp / "state";
   test::Harness h;
   NamedPorts ports;
-  StateFolder folder{[this](const char* name) {
-                       return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
-                     },
-                     h.clock};
+  StateFolder folder{test::StateEnvironment(state), h.clock};
 };
 
 TEST_F(WorkKeeperTest, KeepsTheImageOnlyWhenItMatchesNoFileAndNoRadio) {
@@ -162,11 +159,7 @@ TEST_F(WorkKeeperTest, RadioMemoriesGoIntoTheHistoryWithTheirPort) {
 
   // A folder that cannot be used: said once, at the end.
   const std::string file = temp.Write("blocked", "x");
-  StateFolder blocked(
-      [&file](const char* name) {
-        return std::string(name) == "SW7240_STATE" ? file.c_str() : nullptr;
-      },
-      h.clock);
+  StateFolder blocked(test::StateEnvironment(file), h.clock);
   WorkKeeper unlucky(&blocked);
   unlucky.Start(h.state);
   unlucky.MatchesRadio(h.state, true);
@@ -228,11 +221,7 @@ TEST_F(WorkKeeperTest, AFailedCloneOutIsKeptMarkedWithTheBlock) {
 
 TEST_F(WorkKeeperTest, TheFarewellNeverPrintsAControlCharacter) {
   const std::string odd = temp / "st\x1b[2Jate";
-  StateFolder oddFolder(
-      [&odd](const char* name) {
-        return std::string(name) == "SW7240_STATE" ? odd.c_str() : nullptr;
-      },
-      h.clock);
+  StateFolder oddFolder(test::StateEnvironment(odd), h.clock);
   h.state.notices.push_back("a notice naming \x1b]0;title\a");
   WorkKeeper keeper(&oddFolder);
   keeper.Start(h.state);
