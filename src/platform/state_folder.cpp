@@ -321,6 +321,13 @@ FolderListing ListFolder(int dirFd) {
   return listing;
 }
 
+// The number a new copy gets: past the counter, past every number in the folder's names and
+// past the last this program gave, so that none is given twice even when the counter was lost
+// or the folder's lock could not be taken.
+int64_t NextNumber(const FolderLock& lock, const FolderListing& listing, int64_t lastGiven) {
+  return std::max({lock.Next(), listing.HighestNumber() + 1, lastGiven + 1});
+}
+
 // The names in the lists of programs still running; the lists of those that ended go.
 std::set<std::string> NamesOfRunningPrograms(int dirFd, const std::vector<std::string>& lists,
                                              const std::string& own) {
@@ -620,7 +627,7 @@ int StateFolder::GiveName(int dirFd, const std::string& temporary, const std::st
   int64_t number;
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    number = std::max({lock.Next(), listing.HighestNumber() + 1, lastNumber_ + 1});
+    number = NextNumber(lock, listing, lastNumber_);
   }
   const int64_t now = clock_.UnixSeconds();
   char text[256];
@@ -740,7 +747,7 @@ std::string StateFolder::ArmRescueCopy(std::string_view source, std::string_view
     FolderLock lock(rescue.dirFd);
     const FolderListing listing = ListFolder(rescue.dirFd);
     std::lock_guard<std::mutex> guard(mutex_);
-    rescue.number = std::max({lock.Next(), listing.HighestNumber() + 1, lastNumber_ + 1});
+    rescue.number = NextNumber(lock, listing, lastNumber_);
     lastNumber_ = rescue.number;
     lock.SetNext(rescue.number + 1);
   }
