@@ -7,6 +7,7 @@
 #include "cli_fixture.h"
 #include "platform/state_folder.h"
 #include "support/failing_listing.h"
+#include "support/fakes.h"
 
 namespace sw7240::test {
 namespace {
@@ -24,11 +25,7 @@ TEST_F(HistoryOptionTest, ListsTheCopiesNewestFirstInColumns) {
   setenv("TZ", "UTC", 1);
   tzset();
   const std::string state = dir / "state";
-  StateFolder folder(
-      [&](const char* name) {
-        return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
-      },
-      clock);
+  StateFolder folder(StateEnvironment(state), clock);
   const CliRun empty = History(folder);
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "");
@@ -69,8 +66,7 @@ TEST_F(HistoryOptionTest, ListsTheCopiesNewestFirstInColumns) {
   unsetenv("TZ");
   tzset();
 
-  StateFolder off(
-      [](const char* name) { return std::string(name) == "SW7240_STATE" ? "" : nullptr; }, clock);
+  StateFolder off(StateEnvironment(""), clock);
   const CliRun none = History(off);
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.err, "sw7240: SW7240_STATE is empty: no recovery copies or history are kept\n");
@@ -81,11 +77,7 @@ TEST_F(HistoryOptionTest, ListsTheCopiesNewestFirstInColumns) {
 TEST_F(HistoryOptionTest, AFolderThatCannotBeReadFails) {
   const std::string state = dir.MakeDir("state");
   dir.Write("state/20240501T143005Z_from-radio_ttyUSB0_0123456789_1.QLX", "x");
-  StateFolder folder(
-      [&](const char* name) {
-        return std::string(name) == "SW7240_STATE" ? state.c_str() : nullptr;
-      },
-      clock);
+  StateFolder folder(StateEnvironment(state), clock);
   const int status = RunWithFailingListings(EIO, [&] {
     const CliRun run = History(folder);
     return run.status == 1 && run.out.empty() &&
