@@ -80,7 +80,12 @@ std::string Utf8FromCp437(std::string_view cp437) {
 Utf8Character Utf8CharacterAt(std::string_view utf8, size_t at) {
   const auto lead = static_cast<uint8_t>(utf8[at]);
   if (lead < 0x80) return {lead, 1};
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  // 0xF8-0xFF start no sequence, and a continuation byte none either: each stands alone.
+  const size_t length = lead >= 0xF8   ? 1
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 1;
   char32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
   size_t n = 1;
   for (; n < length && at + n < utf8.size(); ++n) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
+
 namespace sw7240 {
 
 std::string_view TrimmedView(std::string_view text) {
@@ -33,31 +35,14 @@ std::string LowerCased(std::string_view text) {
 
 namespace {
 
-// Length of the UTF-8 sequence that starts text[i] when it is a printable character; 0 for a
-// control character or bytes that are not UTF-8.
+// Length of the UTF-8 character that starts text[i] when it is printable; 0 for a control
+// character (C0, DEL, C1) or bytes that are not UTF-8.
 size_t PrintableSequence(std::string_view text, size_t i) {
-  const auto byte = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x20 || lead == 0x7F) return 0;
-  if (lead < 0x80) return 1;
-  // Lead bytes 0xC2-0xF4 start sequences of 2, 3 or 4 bytes.
-  const size_t length = lead >= 0xF5   ? 0
-                        : lead >= 0xF0 ? 4
-                        : lead >= 0xE0 ? 3
-                        : lead >= 0xC2 ? 2
-                                       : 0;
-  if (length == 0) return 0;
-  static constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  unsigned code = lead & (0x7Fu >> length);
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (byte(i + k) & 0x3Fu);
-  }
-  const bool c1 = code >= 0x80 && code <= 0x9F;
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  if (code < kSmallest[length] || code > 0x10FFFF || c1 || surrogate) return 0;
-  return length;
+  const Utf8Character ch = Utf8CharacterAt(text, i);
+  if (!ch.code) return 0;
+  const char32_t code = *ch.code;
+  if (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F)) return 0;
+  return ch.length;
 }
 
 }  // namespace

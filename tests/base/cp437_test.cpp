@@ -71,6 +71,7 @@ TEST(Cp437Test, Utf8CharactersAreDecodedAndBrokenOnesMeasured) {
       {"\xC1\x81", std::nullopt, 2},          // "A" in two bytes: overlong
       {"\xED\xA0\x80", std::nullopt, 3},      // a surrogate
       {"\xF4\x90\x80\x80", std::nullopt, 4},  // beyond U+10FFFF
+      {"\xF9\x80\x80\x80", std::nullopt, 1},  // no lead byte of UTF-8, whatever follows
   };
   for (const Case& c : cases) {
     const Utf8Character ch = Utf8CharacterAt(c.text, 0);

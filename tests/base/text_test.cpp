@@ -36,6 +36,9 @@ TEST(TextTest, NamesWithControlCharactersAreShownQuotedAndEscaped) {
       {"latin1 \xe5", "$'latin1 \\345'"},  // not UTF-8
       {"cut \xe2\x82", "$'cut \\342\\202'"},
       {"overlong \xc0\xaf", "$'overlong \\300\\257'"},
+      {"surrogate \xed\xa0\x80", "$'surrogate \\355\\240\\200'"},
+      {"no lead \xf9\x80\x80\x80", "$'no lead \\371\\200\\200\\200'"},
+      {"smile \xf0\x9f\x98\x80", "smile \xf0\x9f\x98\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShownName(c.name), c.shown) << c.shown;
 }
