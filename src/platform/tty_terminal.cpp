@@ -274,23 +274,13 @@ void TtyTerminal::OnAnswer(const std::string& answer) {
 }
 
 void TtyTerminal::PrepareColors() {
-  std::array<std::string, 16> plain;
-  for (int c = 0; c < 16; ++c) {
-    plain[static_cast<size_t>(c)] =
-        ColorParameters(colorMode_, palette_.foregrounds[static_cast<size_t>(c)], false);
-    backgroundParameters_[static_cast<size_t>(c)] =
-        ColorParameters(colorMode_, palette_.Background(c), true);
-  }
-  for (int fg = 0; fg < 16; ++fg) {
-    for (int bg = 0; bg < 16; ++bg) {
-      foregroundParameters_[static_cast<size_t>(fg)][static_cast<size_t>(bg)] =
-          plain[static_cast<size_t>(fg)];
+  for (size_t bg = 0; bg < 16; ++bg) {
+    for (size_t fg = 0; fg < 16; ++fg) {
+      foregroundParameters_[fg][bg] = ColorParameters(
+          colorMode_, palette_.Foreground(static_cast<int>(fg), static_cast<int>(bg)), false);
     }
-  }
-  for (const Palette::Pair& pair : palette_.pairs) {
-    foregroundParameters_[static_cast<size_t>(pair.foreground)]
-                         [static_cast<size_t>(pair.background)] =
-                             ColorParameters(colorMode_, pair.rgb, false);
+    backgroundParameters_[bg] =
+        ColorParameters(colorMode_, palette_.Background(static_cast<int>(bg)), true);
   }
 }
 
