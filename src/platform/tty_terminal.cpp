@@ -163,12 +163,11 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   caps.autoMargins = Flag("am");
   caps.lateWrap = Flag("xenl");
   caps.backgroundErase = Flag("bce");
-  const std::string_view term = Environment("TERM");
-  caps.styledCursor = KnownToStyleTheCursor(term);
+  caps.styledCursor = KnownToStyleTheCursor(type);
   caps.setCursorStyle = Capability("Ss");
   caps.resetCursorStyle = Capability("Se");
   if (caps.styledCursor && caps.setCursorStyle.empty()) caps.setCursorStyle = "\x1B[%p1%d q";
-  if (caps.styledCursor && StyleZeroIsTheUsersOwn(term)) caps.resetCursorStyle = "\x1B[0 q";
+  if (caps.styledCursor && StyleZeroIsTheUsersOwn(type)) caps.resetCursorStyle = "\x1B[0 q";
 
   SetRawMode();
 
@@ -181,7 +180,7 @@ TtyTerminal::TtyTerminal(Clock& clock, int inFd, int outFd)
   PrepareColors();
   // Colours are asked for only where they can be used at all; the Linux console would print
   // the question.
-  Ask(utf8_ && WorthAskingForColors(facts_) && !term.starts_with("linux"));
+  Ask(utf8_ && WorthAskingForColors(facts_) && !type.starts_with("linux"));
 
   Send(EnterModes());
   undo_.Push([this] {
