@@ -228,12 +228,16 @@ void KeyDecoder::Escape(uint8_t byte) {
   }
 }
 
-void KeyDecoder::EscapeThen(uint8_t byte) {
+void KeyDecoder::EmitEscapes() {
   const bool twice = doubleEscape_;
   Reset();
   Emit(std::string(KeyEsc));
   withEscape_ = true;
   if (twice) Emit(std::string(KeyEsc));
+}
+
+void KeyDecoder::EscapeThen(uint8_t byte) {
+  EmitEscapes();
   Ground(byte);
   if (state_ != State::kUtf8) withEscape_ = false;  // else until the character is whole
 }
@@ -352,11 +356,7 @@ void KeyDecoder::Settle() {
   if (state_ == State::kPaste) {
     EndPaste();  // the end mark never came: the paste is what arrived
   } else if (state_ == State::kEscape) {
-    const bool twice = doubleEscape_;
-    Reset();
-    Emit(std::string(KeyEsc));
-    withEscape_ = true;
-    if (twice) Emit(std::string(KeyEsc));
+    EmitEscapes();
     withEscape_ = false;
   } else if ((state_ == State::kCsi || state_ == State::kSs3) && params_.empty() && !overflow_) {
     // Nothing came after ESC [ or ESC O: typed, not sent by a key.

@@ -98,6 +98,8 @@ class KeyDecoder {
   void Paste(uint8_t byte);
   void String(uint8_t byte);
   void PushAnswer(std::string answer);
+  // The Esc held (twice after ESC ESC) comes out; what is emitted next came with it.
+  void EmitEscapes();
   // ESC and its intro byte were typed: Esc (twice after ESC ESC), then the key.
   void EscapeThen(uint8_t byte);
   void EndPaste();
