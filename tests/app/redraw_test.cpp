@@ -21,6 +21,7 @@
 #include "app/dispatcher.h"
 #include "app/startup.h"
 #include "base/cp437.h"
+#include "base/text.h"
 #include "platform/clock.h"
 #include "platform/tty_terminal.h"
 #include "support/fakes.h"
@@ -67,9 +68,9 @@ class CheckedTerminal final : public Terminal {
   void Compare() {
     emulator_.Feed(Sent());
     ++compared;
-    const std::string when =
-        compared == 1 ? "at the start"
-                      : "after key " + std::to_string(compared - 1) + " (" + Printable(last_) + ")";
+    const std::string when = compared == 1 ? "at the start"
+                                           : "after key " + std::to_string(compared - 1) + " (" +
+                                                 ControlsEscaped(last_) + ")";
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         const Cell& want = presented_.CellAt(row, column);
@@ -77,9 +78,16 @@ class CheckedTerminal final : public Terminal {
                                     want.blink};
         const test::VtCell& shown = emulator_.At(row - 1, column - 1);
         if (shown == expected) continue;
-        faults.push_back(when + ": row " + std::to_string(row) + " column " +
-                         std::to_string(column) + " shows " + Describe(shown) +
-                         ", the screen has " + Describe(expected));
+        std::string fault = when + ": row " + std::to_string(row) + " column " +
+                            std::to_string(column) + " shows " + Describe(shown) +
+                            ", the screen has " + Describe(expected);
+        // What the view sent that this emulator cannot show may be why.
+        const char* separator = "; sequences the emulator does not know: ";
+        for (const std::string& unknown : emulator_.Unknown()) {
+          fault += separator + unknown;
+          separator = ", ";
+        }
+        faults.push_back(fault);
         return;  // the first differing cell of a turn says enough
       }
     }
@@ -101,15 +109,6 @@ class CheckedTerminal final : public Terminal {
   static std::string CursorText(bool visible, int row, int column) {
     if (!visible) return "hidden";
     return "at row " + std::to_string(row) + " column " + std::to_string(column);
-  }
-  static std::string Printable(const std::string& key) {
-    std::string out;
-    for (const unsigned char c : key) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(hex);
-    }
-    return out;
   }
 
   TtyTerminal& tty_;
