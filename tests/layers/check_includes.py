@@ -28,8 +28,6 @@ ANGLED = re.compile(r"^<([^>]+)>")
 SYSTEM_INTERFACE = re.compile(
     r"^(unistd|fcntl|poll|dirent|termios|grp|pwd|netdb|spawn|dlfcn|langinfo|signal)\.h$"
     r"|^(sys|arpa|netinet|net|linux)/")
-# Files outside platform/ that still call the system themselves: none.
-SYSTEM_INTERFACE_ALSO_IN = ()
 
 
 def layer_order(readme):
@@ -161,8 +159,7 @@ def check(root):
             if kind == "system":
                 name = ANGLED.match(operand)
                 if (name and SYSTEM_INTERFACE.search(name.group(1)) and folder != "platform"
-                        and folder is not None
-                        and not str(rel).startswith(SYSTEM_INTERFACE_ALSO_IN)):
+                        and folder is not None):
                     faults.append(f"{where}: the system is reached through platform/ only")
                 continue
             if kind == "computed":
