@@ -16,7 +16,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmux_screen import Checks, TmuxServer  # noqa: E402
+from tmux_screen import Checks, TmuxServer, wait_until  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -32,15 +32,6 @@ failures = checks.failures
 
 def started(rows):
     return len(rows) >= 25 and rows[24].startswith("NONAME.QLX")
-
-
-def wait_until(condition, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return False
 
 
 def signal_ending(sig):
