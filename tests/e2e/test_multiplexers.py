@@ -20,7 +20,7 @@ import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from optional import skip  # noqa: E402
-from tmux_screen import Checks, TmuxServer  # noqa: E402
+from tmux_screen import Checks, TmuxServer, read_pid, waiting_for_key  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
@@ -74,21 +74,13 @@ class Client:
         os.close(self.fd)
 
 
-def waiting_for_key(pid):
-    try:
-        with open("/proc/%d/wchan" % pid) as f:
-            return "poll" in f.read()
-    except OSError:
-        return False
-
-
 def wait_for(rows_now, pid, predicate, what, timeout=20.0):
     """The screen rows once predicate holds and the program waits for a key."""
     deadline = time.monotonic() + timeout
     rows = []
     while time.monotonic() < deadline:
         rows = rows_now()
-        if predicate(rows) and waiting_for_key(pid):
+        if predicate(rows) and waiting_for_key(pid, unseen=False):
             return rows
         time.sleep(0.05)
     raise AssertionError("timed out waiting for %s; the screen shows:\n%s" % (what, "\n".join(rows)))
@@ -125,16 +117,6 @@ def esc_then_f(client, rows_now, pid, name):
             client.type(b"\x1b")
             time.sleep(0.7)
         wait_for(rows_now, pid, table, name + ": back to the table")
-
-
-def program_pid(path, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path) and os.path.getsize(path) > 0:
-            with open(path) as f:
-                return int(f.read())
-        time.sleep(0.02)
-    raise AssertionError("the program never started")
 
 
 work = tempfile.mkdtemp(prefix="sw7240-mux-")
@@ -192,7 +174,9 @@ try:
 
     client = Client(["screen", "-c", "/dev/null", "-S", session, "sh", "-c", start], env)
     try:
-        pid = program_pid(pidfile)
+        pid = read_pid(pidfile)
+        if pid is None:
+            raise AssertionError("the program never started")
         wait_for(screen_rows, pid, table, "the first table in screen")
         esc_then_f(client, screen_rows, pid, "screen")
         client.type(b"\x03")

@@ -92,27 +92,13 @@ class Pane:
 
     def program_pid(self, timeout=10.0):
         """The program's process id."""
-        path = os.path.join(self.files, "pid")
-        deadline = time.monotonic() + timeout
-        while True:
-            if os.path.exists(path):
-                with open(path) as f:
-                    return int(f.read())
-            if time.monotonic() >= deadline:
-                return None
-            time.sleep(0.02)
+        return read_pid(os.path.join(self.files, "pid"), timeout)
 
     def waiting_for_key(self):
-        """Whether the program sleeps in poll(2): it has drawn the screen and thrown away keys
-        typed ahead, so a key sent now is read. True when the process cannot be seen."""
+        """Whether the program waits for a key (waiting_for_key); True when the process cannot
+        be seen."""
         pid = self.program_pid(timeout=0)
-        if pid is None:
-            return True
-        try:
-            with open("/proc/%d/wchan" % pid) as f:
-                return "poll" in f.read()
-        except OSError:
-            return True
+        return pid is None or waiting_for_key(pid, unseen=True)
 
     def wait_for(self, predicate, what, timeout=30.0):
         """Polls until predicate(rows) holds, the screen stayed the same for a moment and the
@@ -158,6 +144,28 @@ class Pane:
     def modes(self, which):
         with open(os.path.join(self.files, which)) as f:
             return f.read().strip()
+
+
+def read_pid(path, timeout=10.0):
+    """The process id written to the file at path, once it is there; None after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            with open(path) as f:
+                return int(f.read())
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(0.02)
+
+
+def waiting_for_key(pid, unseen):
+    """Whether process pid sleeps in poll(2): it has drawn the screen and thrown away keys
+    typed ahead, so a key sent now is read. `unseen` when the process cannot be seen."""
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return "poll" in f.read()
+    except OSError:
+        return unseen
 
 
 # ANSI colour numbers (red 1, blue 4, ...) to DOS ones (blue 1, red 4, ...).
