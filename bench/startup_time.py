@@ -78,11 +78,19 @@ class Run:
         self.output += chunk
         return chunk
 
-    def finish(self):
-        while self.read(2.0) is not None:
-            pass
+    def finish(self, relay_fd=None):
+        """Reads the rest of the output, relayed to relay_fd, until its end or 2 s without
+        any; then waits for the process to end. Returns when it ended (perf_counter)."""
+        while True:
+            chunk = self.read(2.0)
+            if not chunk:
+                break
+            if relay_fd is not None:
+                os.write(relay_fd, chunk)
         os.waitpid(self.pid, 0)
+        ended = time.perf_counter()
         os.close(self.fd)
+        return ended
 
 
 def answer_as_xterm(run, pending, answer_ms, asked):
@@ -96,16 +104,7 @@ def answer_as_xterm(run, pending, answer_ms, asked):
 
 def time_version(binary, env, size, relay_fd=None):
     run = Run([binary, "--version"], env, size)
-    while True:
-        chunk = run.read(5.0)
-        if chunk is None:
-            break
-        if relay_fd is not None and chunk:
-            os.write(relay_fd, chunk)
-    _, status = os.waitpid(run.pid, 0)
-    took = time.perf_counter() - run.started
-    os.close(run.fd)
-    return took
+    return run.finish(relay_fd) - run.started
 
 
 def time_table(binary, env, size, mode, answer_ms, relay_in=None, relay_out=None):
@@ -136,17 +135,7 @@ def time_table(binary, env, size, mode, answer_ms, relay_in=None, relay_out=None
             os.write(run.fd, due[1])
             pending.remove(due)
     os.write(run.fd, b"\x03")
-    while True:
-        ready, _, _ = select.select([run.fd], [], [], 2.0)
-        if not ready:
-            break
-        chunk = run.read(0)
-        if chunk is None:
-            break
-        if relay_out is not None:
-            os.write(relay_out, chunk)
-    os.waitpid(run.pid, 0)
-    os.close(run.fd)
+    run.finish(relay_out)
     if took is None:
         raise RuntimeError("the first table never came")
     return took
