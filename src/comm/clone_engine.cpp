@@ -265,10 +265,8 @@ CloneResult RunClone(const CloneJob& job, Line& line, Clock& clock, MemoryImage&
     none.reason = "the memory map has no blocks";
     return none;
   }
-  const std::string code = job.model.substr(0, 4);
-  const std::string version = job.model.size() > 4 ? job.model.substr(4) : "";
   const Bytes first =
-      RequestFrame(job.mode == CloneMode::kIn ? kCloneInRequest : kCloneOutRequest, code, version);
+      RequestFrame(job.mode == CloneMode::kIn ? kCloneInRequest : kCloneOutRequest, job.model);
   CloneSession session(job, line, clock, image, cancel, progress);
   CloneResult result = session.Run(first);
   if (result.outcome == CloneOutcome::kCompleted && job.mode == CloneMode::kIn) {

@@ -19,10 +19,9 @@ Bytes ProgramFrame(unsigned char command, std::string_view payload) {
   return frame;
 }
 
-Bytes RequestFrame(unsigned char command, const std::string& modelCode,
-                   const std::string& modelVersion) {
+Bytes RequestFrame(unsigned char command, std::string_view model) {
   // The identification is fixed data of the program, always whole pairs of digits.
-  const Bytes id = HexDecode(modelCode + modelVersion).value_or(Bytes());
+  const Bytes id = HexDecode(model).value_or(Bytes());
   return ProgramFrame(command, id);
 }
 

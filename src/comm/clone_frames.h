@@ -27,10 +27,9 @@ inline constexpr unsigned char kCloneData = 0xE4;
 inline constexpr unsigned char kCloneEnd = 0xE5;
 
 // Frames the program sends (to the radio, from the program). The model identification is
-// the four bytes of the hexadecimal model code and version ("1428" "0001": 14 28 00 01).
+// the four bytes of the hexadecimal model code and version ("14280001": 14 28 00 01).
 Bytes ProgramFrame(unsigned char command, std::string_view payload = {});
-Bytes RequestFrame(unsigned char command, const std::string& modelCode,
-                   const std::string& modelVersion);
+Bytes RequestFrame(unsigned char command, std::string_view model);
 // A data record for one block: address, length, bytes, checksum.
 Bytes DataRecord(int address, const Bytes& bytes);
 // A data frame from `from` to `to` carrying the record of one block.

@@ -589,7 +589,7 @@ TEST_F(CliSimulatedCloneTest, VerifyListsTheCellsTheRadioHoldsOtherwise) {
   AddRadio("/dev/sim", BlankImage());
   // The radio stores the Clone Out, then answers the read-back with another memory.
   RadioSimulator other(changed, {});
-  const Bytes request = RequestFrame(kCloneInRequest, "1428", "0001");
+  const Bytes request = RequestFrame(kCloneInRequest, "14280001");
   scripts.resize(2);
   scripts[1].answer = other.Receive(request).substr(request.size());
   const CliRun run =

@@ -17,8 +17,8 @@ using namespace std::string_literals;
 Bytes Hex(const std::string& text) { return HexDecode(text).value(); }
 
 TEST(CloneFramesTest, ProgramFramesAreByteExact) {
-  EXPECT_EQ(HexEncode(RequestFrame(kCloneInRequest, "1428", "0001")), "FEFEEEEFE214280001FD");
-  EXPECT_EQ(HexEncode(RequestFrame(kCloneOutRequest, "1428", "0001")), "FEFEEEEFE314280001FD");
+  EXPECT_EQ(HexEncode(RequestFrame(kCloneInRequest, "14280001")), "FEFEEEEFE214280001FD");
+  EXPECT_EQ(HexEncode(RequestFrame(kCloneOutRequest, "14280001")), "FEFEEEEFE314280001FD");
   EXPECT_EQ(HexEncode(ProgramFrame(kCloneEnd)), "FEFEEEEFE5FD");
 
   // Block 2 of sixteen bytes 0x00..0x0F: 00 10 10 <bytes> and the checksum 256 - (0x20 + 0x78).

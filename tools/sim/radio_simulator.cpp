@@ -23,7 +23,7 @@ bool FromProgram(const ClassifiedFrame& frame, unsigned char command) {
 RadioSimulator::RadioSimulator(MemoryImage memory, RadioFaults faults, const std::string& modelId)
     : memory_(std::move(memory)), faults_(faults) {
   // The request carries the model identification as the frames module builds it.
-  const Bytes request = RequestFrame(kCloneInRequest, modelId, "");
+  const Bytes request = RequestFrame(kCloneInRequest, modelId);
   requestPayload_ = request.substr(5, request.size() - 6);
 }
 
