@@ -16,6 +16,16 @@ namespace {
 
 constexpr int kBarWidth = 20;
 
+// The blocks of the slowest radio still at work; -1 when none is.
+int SlowestBlocks(const std::vector<RadioProgress>& radios) {
+  int slowest = -1;
+  for (const RadioProgress& radio : radios) {
+    if (radio.state == RadioProgress::kDone || radio.state == RadioProgress::kFailed) continue;
+    slowest = slowest < 0 ? radio.blocks : std::min(slowest, radio.blocks);
+  }
+  return slowest;
+}
+
 }  // namespace
 
 CliStop::CliStop(StopSignals* stops) : stops_(stops) {
@@ -78,11 +88,7 @@ void ProgressBoard::DrawLocked(bool now) {
   const int64_t nowMs = clock_.MonotonicMilliseconds();
   if (!now && shown_ && nowMs - drawnMs_ < kRedrawMs) return;
   drawnMs_ = nowMs;
-  int least = -1;
-  for (const RadioProgress& radio : radios_) {
-    if (radio.state == RadioProgress::kDone || radio.state == RadioProgress::kFailed) continue;
-    least = least < 0 ? radio.blocks : std::min(least, radio.blocks);
-  }
+  const int least = SlowestBlocks(radios_);
   const double elapsed = static_cast<double>(nowMs - startMs_) / 1000;
   const double left = least > 0 ? elapsed / least * (total_ - least) : -1;
   const int columns = streams_.errColumns ? streams_.errColumns() : 80;
@@ -166,12 +172,8 @@ std::string ProgressLine(const std::string& title, const std::vector<std::string
              bar + count + time, count + time};
   } else {
     int counts[4] = {};
-    int slowest = -1;
-    for (const RadioProgress& radio : radios) {
-      ++counts[radio.state];
-      if (radio.state == RadioProgress::kDone || radio.state == RadioProgress::kFailed) continue;
-      slowest = slowest < 0 ? radio.blocks : std::min(slowest, radio.blocks);
-    }
+    for (const RadioProgress& radio : radios) ++counts[radio.state];
+    const int slowest = SlowestBlocks(radios);
     const auto n = [&counts](RadioProgress::State state) { return std::to_string(counts[state]); };
     const std::string states = n(RadioProgress::kWaiting) + " waiting, " +
                                n(RadioProgress::kRunning) + " running, " + n(RadioProgress::kDone) +
