@@ -91,8 +91,7 @@ class NetworkLine final : public DescriptorLine {
 };
 
 std::string Endpoint(const PortName& name) {
-  const bool v6 = name.host.find(':') != std::string::npos;
-  return (v6 ? "[" + name.host + "]" : name.host) + " port " + std::to_string(name.port);
+  return name.HostText() + " port " + std::to_string(name.port);
 }
 
 std::string Seconds(int ms) {

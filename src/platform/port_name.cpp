@@ -33,6 +33,10 @@ bool IsHostName(std::string_view host) {
 
 }  // namespace
 
+std::string PortName::HostText() const {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
 std::optional<PortName> ParsePortName(std::string_view text, std::string& problem) {
   const std::string shown(text);
   PortName name;

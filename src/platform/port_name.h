@@ -18,6 +18,8 @@ struct PortName {
   std::string host;  // without brackets
   int port = 0;
   bool Network() const { return kind != kDevice; }
+  // The host as a URL writes it: an IPv6 address in brackets.
+  std::string HostText() const;
 };
 
 // The name taken apart, or nullopt with `problem` saying why it is neither a device path

@@ -321,9 +321,7 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
       facts.problem = problem;
       continue;
     } else if (name->Network()) {
-      const bool v6 = name->host.find(':') != std::string::npos;
-      out << "  network serial server: host " << (v6 ? "[" + name->host + "]" : name->host)
-          << ", port " << name->port << ", "
+      out << "  network serial server: host " << name->HostText() << ", port " << name->port << ", "
           << (name->kind == PortName::kRfc2217
                   ? "Telnet with RFC 2217 com-port control (4800 baud 8N1 set for each transfer)"
                   : "raw TCP (the server's serial port must be set to 4800 baud 8N1)")
