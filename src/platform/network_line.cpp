@@ -57,8 +57,9 @@ class NetworkLine final : public DescriptorLine {
       if (const LineResult sent = SendRaw(reply, 1000); sent.status != LineStatus::kOk) return sent;
     }
     // The negotiation waits for this, not for bytes of the line.
-    settledNow_ = negotiating_ && (codec_.Settled() || !codec_.Problem().empty());
-    if (settledNow_) return LineResultOf(LineStatus::kWoken);
+    if (negotiating_ && (codec_.Settled() || !codec_.Problem().empty())) {
+      return LineResultOf(LineStatus::kWoken);
+    }
     return {};
   }
   std::string Encode(std::string_view data) override {
@@ -87,7 +88,6 @@ class NetworkLine final : public DescriptorLine {
   const bool telnet_;
   TelnetCodec codec_;
   bool negotiating_ = false;
-  bool settledNow_ = false;
 };
 
 std::string Endpoint(const PortName& name) {

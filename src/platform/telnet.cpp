@@ -121,7 +121,7 @@ void TelnetCodec::Feed(std::string_view raw, std::string& data, std::string& rep
         break;
       case Phase::kSubIac:
         if (byte == kSe) {
-          SubNegotiation(reply);
+          SubNegotiation();
           phase_ = Phase::kData;
         } else {
           if (sub_.size() < 64) sub_.push_back(c);  // IAC IAC inside: one 0xFF
@@ -164,7 +164,7 @@ void TelnetCodec::Option(unsigned char verb, unsigned char option, std::string& 
   }
 }
 
-void TelnetCodec::SubNegotiation(std::string&) {
+void TelnetCodec::SubNegotiation() {
   if (!comPort_ || sub_.size() < 2 || static_cast<unsigned char>(sub_[0]) != kComPort) return;
   const auto command = static_cast<unsigned char>(sub_[1]);
   const std::string_view value = std::string_view(sub_).substr(2);

@@ -45,7 +45,7 @@ class TelnetCodec {
     bool asked = false;  // we asked for it and have no answer yet
   };
   void Option(unsigned char verb, unsigned char option, std::string& reply);
-  void SubNegotiation(std::string& reply);
+  void SubNegotiation();
   std::string Settings() const;
   static bool Wanted(unsigned char option) {
     return option == kBinary || option == kSuppressGoAhead || option == kComPort;
