@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/hex.h"
 #include "platform/descriptor_line.h"
 
 namespace sw7240 {
@@ -102,13 +103,11 @@ LineTrace::~LineTrace() { close(fd_); }
 
 void LineTrace::Bytes(const std::string& port, char direction, std::string_view bytes) {
   if (bytes.empty()) return;
+  const std::string hex = HexEncode(bytes);
   std::string text(1, direction);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
+  for (size_t at = 0; at < hex.size(); at += 2) {
     text += ' ';
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
+    text.append(hex, at, 2);
   }
   Write(port, text);
 }
