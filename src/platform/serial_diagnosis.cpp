@@ -317,9 +317,8 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
     facts.why = why;
     std::string problem;
     if (const std::optional<PortName> name = ParsePortName(path, problem); !name) {
-      out << "  " << problem << "\n  usable: no\n";
+      out << "  " << problem << "\n";
       facts.problem = problem;
-      continue;
     } else if (name->Network()) {
       out << "  network serial server: host " << name->HostText() << ", port " << name->port << ", "
           << (name->kind == PortName::kRfc2217
@@ -328,21 +327,19 @@ PortsReport DiagnoseSerialPorts(const SerialSurroundings& where) {
           << "\n";
       const std::string answer = where.answers ? where.answers(*name) : "not asked";
       out << "  answers: " << (answer.empty() ? "yes" : "no: " + answer) << "\n";
-      out << "  usable: " << (answer.empty() ? "yes" : "no") << "\n";
-      report.anyUsable = report.anyUsable || answer.empty();
       facts.network = name;
       facts.answer = answer;
       facts.usable = answer.empty();
-      continue;
+    } else {
+      const Device d = look.Inspect(path);
+      facts.device = d;
+      facts.usable = d.Usable();
+      shown.push_back(d.path);
+      shown.push_back("/dev/" + d.name);
+      Describe(out, d, "  ");
     }
-    const Device d = look.Inspect(path);
-    facts.device = d;
-    facts.usable = d.Usable();
-    shown.push_back(d.path);
-    shown.push_back("/dev/" + d.name);
-    Describe(out, d, "  ");
-    out << "  usable: " << (d.Usable() ? "yes" : "no") << "\n";
-    report.anyUsable = report.anyUsable || d.Usable();
+    out << "  usable: " << (facts.usable ? "yes" : "no") << "\n";
+    report.anyUsable = report.anyUsable || facts.usable;
   }
   std::ostringstream others;
   std::string unlisted;
