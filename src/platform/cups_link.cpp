@@ -58,17 +58,18 @@ void CupsLink::Close() {
   reusable_ = false;
 }
 
-int CupsLink::OnSlice(http_t*, void* link) {
-  return static_cast<CupsLink*>(link)->WaitForServer() ? 1 : 0;
+int CupsLink::OnSlice(http_t*, void* context) {
+  CupsLink& link = *static_cast<CupsLink*>(context);
+  return link.WaitOn(link.http_ != nullptr ? httpGetFd(link.http_) : -1, link.events_) ? 1 : 0;
 }
 
-bool CupsLink::WaitForServer() {
+bool CupsLink::WaitOn(int fd, short events) {
   if (stopped_ || timedOut_) return false;
   if (wait_.Now() >= deadline_) {
     timedOut_ = true;
     return false;
   }
-  if (!wait_.Wait(http_ != nullptr ? httpGetFd(http_) : -1, events_, deadline_)) {
+  if (!wait_.Wait(fd, events, deadline_)) {
     stopped_ = true;
     return false;
   }
@@ -94,14 +95,10 @@ int CupsLink::FindServer(const char* server, int port) {
     host = host.substr(1, host.size() - 2);
   NameLookup lookup(host, port);
   while (!lookup.Done()) {
-    if (wait_.Now() >= deadline_) {
-      timedOut_ = true;
+    if (!WaitOn(lookup.Descriptor(), POLLIN)) {
+      if (stopped_) return 0;
       reason_ = "name server silent: " + host;
       return Fail(24);
-    }
-    if (!wait_.Wait(lookup.Descriptor(), POLLIN, deadline_)) {
-      stopped_ = true;
-      return 0;
     }
   }
   if (lookup.Error() != 0) {
@@ -137,13 +134,7 @@ int CupsLink::Connect(int64_t deadline) {
     bool connected =
         ::connect(fd, &a->addr.addr, static_cast<socklen_t>(httpAddrLength(&a->addr))) == 0;
     if (!connected && (errno == EINPROGRESS || errno == EAGAIN)) {
-      events_ = POLLOUT;
-      while (!Ready(fd, POLLOUT) && !stopped_ && !timedOut_) {
-        if (stopped_ || timedOut_ || wait_.Now() >= deadline_) {
-          timedOut_ = !stopped_;
-          break;
-        }
-        if (!wait_.Wait(fd, POLLOUT, deadline_)) stopped_ = true;
+      while (!Ready(fd, POLLOUT) && WaitOn(fd, POLLOUT)) {
       }
       connected = !stopped_ && !timedOut_ && SocketError(fd) == 0;
     }

@@ -51,8 +51,10 @@ class CupsLink {
 
  private:
   static int OnSlice(http_t* http, void* link);
+  // One wait in the PrinterWait for `fd` (negative: none) to have `events`, up to the
+  // deadline; false once it has passed (timedOut) or the user stopped (stopped).
+  bool WaitOn(int fd, short events);
   int FindServer(const char* server, int port);
-  bool WaitForServer();
   int Fail(int error);
   IppMessage AskOnce(const std::string& body, const char* resource, int64_t deadline,
                      bool& unauthorized);
