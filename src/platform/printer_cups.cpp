@@ -146,11 +146,17 @@ pwg_media_t* MediaNamed(const std::string& name) {
   return pwgMediaForPPD(name.c_str());
 }
 
-std::string JobMedia(const Options& options, ipp_t* printer) {
+// The size the user's options name; nullptr when they name none.
+const char* NamedMedia(const Options& options) {
   for (const char* name : {"media", "PageSize"}) {
     if (const char* value = options.Get(name)) return value;
   }
-  return Text(printer, "media-default");
+  return nullptr;
+}
+
+std::string JobMedia(const Options& options, ipp_t* printer) {
+  const char* named = NamedMedia(options);
+  return named != nullptr ? named : Text(printer, "media-default");
 }
 
 // The part of the job's sheet that is printed on: the queue's default size and margins, or
@@ -165,10 +171,8 @@ PrintableArea AreaOf(const Options& options, ipp_t* printer) {
   }
   double width = size == nullptr ? 0 : Integer(size, "x-dimension").value_or(0);
   double length = size == nullptr ? 0 : Integer(size, "y-dimension").value_or(0);
-  bool named = false;
-  for (const char* name : {"media", "PageSize"}) named = named || options.Get(name) != nullptr;
-  if (named) {
-    if (pwg_media_t* m = MediaNamed(JobMedia(options, printer))) {
+  if (const char* named = NamedMedia(options)) {
+    if (pwg_media_t* m = MediaNamed(named)) {
       width = m->width;
       length = m->length;
     }
