@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/hex.h"
 #include "platform/cups_destination.h"
 #include "platform/cups_library.h"
 #include "platform/cups_link.h"
@@ -60,17 +61,13 @@ bool Succeeded(ipp_t* answer) {
 }
 
 std::string PercentEncoded(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '-' ||
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '.' || c == '_' || c == '~') {
       out += c;
     } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      out += '%' + HexEncode(std::string_view(&c, 1));
     }
   }
   return out;
