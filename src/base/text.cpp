@@ -16,6 +16,10 @@ std::string_view TrimmedView(std::string_view text) {
 
 std::string Trimmed(std::string_view text) { return std::string(TrimmedView(text)); }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string UpperCased(std::string_view text) {
   std::string upper(text);
   // Not std::toupper: under an 8-bit locale it would change code page 437 letters too.

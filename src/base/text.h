@@ -14,6 +14,8 @@ std::string_view TrimmedView(std::string_view text);
 // ASCII letters in upper (lower) case; other bytes (code page 437 letters too) as they are.
 std::string UpperCased(std::string_view text);
 std::string LowerCased(std::string_view text);
+// Whether text is one or more of the digits 0-9 and nothing else.
+bool AllDigits(std::string_view text);
 // Upper case, blanks around removed and runs of blanks made one: how values are compared.
 std::string NormalizedText(std::string_view text);
 // Text padded with blanks on the right to at least `width` characters (never cut).

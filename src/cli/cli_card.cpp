@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/text.h"
 #include "cli/cli_history.h"
 #include "radio/identity.h"
 #include "tables/table_model.h"
@@ -99,10 +100,6 @@ std::vector<NamedRow> NamedRows(const TableModel& table) {
   return rows;
 }
 
-bool IsNumber(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 void AppendCell(std::string& html, const TableCell& cell, std::string_view cellClass = "") {
   std::string classes(cellClass);
   if (!cell.applies) classes += classes.empty() ? "na" : " na";
@@ -135,7 +132,7 @@ void AppendMemoryChannels(std::string& html, const TableModel& table) {
   html += "</tr></thead>\n<tbody>\n";
   bool inSlots = false;
   for (const NamedRow& row : NamedRows(table)) {
-    if (!inSlots && !IsNumber(row.name->text)) {
+    if (!inSlots && !AllDigits(row.name->text)) {
       html += "</tbody>\n<tbody class=\"slots\">\n";
       inSlots = true;
     }

@@ -21,10 +21,6 @@ constexpr size_t kMostValueErrors = 50;
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-bool AllDigits(std::string_view s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // "h:mm" or "-h:mm", as a time difference shows.
 bool LooksLikeTimeDifference(std::string_view s) {
   if (s.starts_with("-")) s.remove_prefix(1);
