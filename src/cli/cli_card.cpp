@@ -7,16 +7,13 @@
 #include "base/cp437.h"
 #include "base/text.h"
 #include "cli/cli_history.h"
+#include "radio/cell_codes.h"
 #include "radio/identity.h"
 #include "tables/table_model.h"
 
 namespace sw7240 {
 
 namespace {
-
-constexpr int kMemoryScreen = 61;
-constexpr int kWxScreen = 62;
-constexpr int kCommonScreen = 69;
 
 // The page is sized for the smaller of A4 (210 x 297 mm) and Letter (216 x 279 mm) less the
 // margins, so the same file prints on one page of either; the paper is the printer's, so
@@ -224,7 +221,7 @@ std::string ChannelCardHtml(const ProgramState& state, std::string_view fileName
   AppendIdentity(html, "DSC ID", state.image, kDscIdAddress);
   AppendIdentity(html, "ATIS ID", state.image, kAtisIdAddress);
   html += "</section>\n<div class=\"columns\">\n";
-  AppendMemoryChannels(html, BuildTableModel(state, state.image, kMemoryScreen));
+  AppendMemoryChannels(html, BuildTableModel(state, state.image, kMemoryChannelScreen));
   html += "<div>\n";
   AppendCommonSettings(html, BuildTableModel(state, state.image, kCommonScreen));
   AppendWxChannels(html, BuildTableModel(state, state.image, kWxScreen));
