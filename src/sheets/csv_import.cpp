@@ -72,16 +72,14 @@ bool CsvSections(const ProgramState& state, std::string_view text,
     for (const std::string& field : csv.fields) {
       record.cells.push_back({field, WorkbookValue::Kind::kText, false, record.where});
     }
-    bool empty = true;
-    for (const std::string& f : csv.fields) empty = empty && Trimmed(f).empty();
-    if (!empty) records.push_back(std::move(record));
+    if (!IsBlankRecord(record.cells)) records.push_back(std::move(record));
   }
   if (records.empty()) {
     error = "line 1: the CSV holds no records";
     return false;
   }
   // A sheet of a workbook saved as CSV on its own has the screen's headings, but no SCREEN.
-  if (UpperCased(Trimmed(records.front().cells.front().text)) != "SCREEN") {
+  if (!IsScreenHeading(records.front().cells)) {
     std::vector<std::string> heading;
     for (const ImportCell& cell : records.front().cells) heading.push_back(cell.text);
     std::vector<std::vector<std::string>> rows;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/table_import.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -287,16 +288,21 @@ std::string DamageHint(std::string_view given, std::string_view held, bool taken
   return {};
 }
 
+bool IsBlankRecord(const std::vector<ImportCell>& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](const ImportCell& cell) {
+    return Trimmed(cell.text).empty() && !cell.formula;
+  });
+}
+
+bool IsScreenHeading(const std::vector<ImportCell>& cells) {
+  return !cells.empty() && UpperCased(Trimmed(cells.front().text)) == "SCREEN";
+}
+
 bool SectionsOfRecords(const std::vector<ImportRecord>& records,
                        std::vector<ImportSection>& sections, std::string& error) {
   for (const ImportRecord& record : records) {
-    bool empty = true;
-    for (const ImportCell& cell : record.cells) {
-      empty = empty && Trimmed(cell.text).empty() && !cell.formula;
-    }
-    if (empty) continue;
-    const std::string first = Trimmed(record.cells.front().text);
-    if (UpperCased(first) == "SCREEN") {
+    if (IsBlankRecord(record.cells)) continue;
+    if (IsScreenHeading(record.cells)) {
       ImportSection section;
       section.where = record.where;
       for (size_t i = 1; i < record.cells.size(); ++i) {
@@ -309,6 +315,7 @@ bool SectionsOfRecords(const std::vector<ImportRecord>& records,
       error = record.where + ": the first record must be a heading that begins with SCREEN";
       return false;
     }
+    const std::string first = Trimmed(record.cells.front().text);
     ImportRow row;
     row.where = record.where;
     row.screenName = first;

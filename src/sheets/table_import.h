@@ -47,6 +47,11 @@ struct ImportRecord {
   std::vector<ImportCell> cells;  // from the first on
 };
 
+// Whether the cells hold nothing: every one blank, none a formula.
+bool IsBlankRecord(const std::vector<ImportCell>& cells);
+// Whether the cells are a heading of the CSV's layout: SCREEN (in any case) in the first.
+bool IsScreenHeading(const std::vector<ImportCell>& cells);
+
 // The sections of records in the CSV's layout (records of empty cells skipped), or false
 // with the first fault in `error`.
 bool SectionsOfRecords(const std::vector<ImportRecord>& records,

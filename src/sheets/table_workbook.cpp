@@ -53,8 +53,7 @@ std::vector<std::vector<std::string>> RowTexts(const std::map<int, std::vector<I
 
 bool HoldsCsvLayout(const std::map<int, std::vector<ImportCell>>& rows) {
   const auto first = rows.find(1);
-  return first != rows.end() && !first->second.empty() &&
-         UpperCased(Trimmed(first->second.front().text)) == "SCREEN";
+  return first != rows.end() && IsScreenHeading(first->second);
 }
 
 // The sections of a workbook's sheets, or the first fault. A sheet named as a screen is that
@@ -88,7 +87,7 @@ bool WorkbookSections(const ProgramState& state, const WorkbookValues& workbook,
       std::vector<ImportRecord> records;
       size_t width = 0;  // of the last heading: a sheet keeps no empty cell at a row's end
       for (auto& [number, cells] : rows) {
-        if (UpperCased(Trimmed(cells.front().text)) == "SCREEN") width = cells.size();
+        if (IsScreenHeading(cells)) width = cells.size();
         WidenRow(cells, where, number, width);
         records.push_back({where + ", row " + std::to_string(number), std::move(cells)});
       }
@@ -115,10 +114,7 @@ bool WorkbookSections(const ProgramState& state, const WorkbookValues& workbook,
         for (const ImportCell& cell : cells) section.heading.push_back(cell.text);
         continue;
       }
-      bool empty = true;
-      for (const ImportCell& cell : cells)
-        empty = empty && Trimmed(cell.text).empty() && !cell.formula;
-      if (empty) continue;
+      if (IsBlankRecord(cells)) continue;
       WidenRow(cells, where, number, section.heading.size());
       ImportRow row;
       row.where = where + ", row " + std::to_string(number);
