@@ -80,15 +80,9 @@ bool CsvSections(const ProgramState& state, std::string_view text,
   }
   // A sheet of a workbook saved as CSV on its own has the screen's headings, but no SCREEN.
   if (!IsScreenHeading(records.front().cells)) {
-    std::vector<std::string> heading;
-    for (const ImportCell& cell : records.front().cells) heading.push_back(cell.text);
     std::vector<std::vector<std::string>> rows;
-    for (size_t r = 1; r < records.size(); ++r) {
-      std::vector<std::string> fields;
-      for (const ImportCell& cell : records[r].cells) fields.push_back(cell.text);
-      rows.push_back(std::move(fields));
-    }
-    const std::vector<int> screens = LikelyScreens(state, heading, rows);
+    for (const ImportRecord& record : records) rows.push_back(CellTexts(record.cells));
+    const std::vector<int> screens = LikelyScreens(state, rows);
     if (!screens.empty()) {
       error = records.front().where + ": the headings of screen " + ScreenNamesText(screens) +
               " without the SCREEN column before them: one sheet of a workbook saved as CSV; "

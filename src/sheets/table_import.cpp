@@ -327,8 +327,16 @@ bool SectionsOfRecords(const std::vector<ImportRecord>& records,
   return true;
 }
 
-std::vector<int> LikelyScreens(const ProgramState& state, const std::vector<std::string>& heading,
+std::vector<std::string> CellTexts(const std::vector<ImportCell>& cells) {
+  std::vector<std::string> texts;
+  for (const ImportCell& cell : cells) texts.push_back(cell.text);
+  return texts;
+}
+
+std::vector<int> LikelyScreens(const ProgramState& state,
                                const std::vector<std::vector<std::string>>& rows) {
+  if (rows.empty()) return {};
+  const std::vector<std::string>& heading = rows.front();
   std::vector<int> best;
   int bestScore = 0;
   for (int code = kFirstTableCode; code <= kLastTableCode; ++code) {
@@ -340,10 +348,11 @@ std::vector<int> LikelyScreens(const ProgramState& state, const std::vector<std:
     if (2 * headings <= table.columns.size()) continue;
     // The row names tell apart the screens of one layout (int and int-private).
     size_t names = 0;
-    for (size_t r = 0; r < rows.size() && r < table.cells.size(); ++r) {
-      for (size_t c = 0; c < table.columns.size() && c < rows[r].size(); ++c) {
+    for (size_t r = 0; r + 1 < rows.size() && r < table.cells.size(); ++r) {
+      const std::vector<std::string>& row = rows[r + 1];
+      for (size_t c = 0; c < table.columns.size() && c < row.size(); ++c) {
         if (!table.columns[c].NamesRows() || table.cells[r][c].text.empty()) continue;
-        names += Trimmed(rows[r][c]) == Utf8FromCp437(table.cells[r][c].text) ? 1 : 0;
+        names += Trimmed(row[c]) == Utf8FromCp437(table.cells[r][c].text) ? 1 : 0;
       }
     }
     const int score = static_cast<int>(headings + names);

@@ -57,10 +57,13 @@ bool IsScreenHeading(const std::vector<ImportCell>& cells);
 bool SectionsOfRecords(const std::vector<ImportRecord>& records,
                        std::vector<ImportSection>& sections, std::string& error);
 
+// The texts of the cells, in their order.
+std::vector<std::string> CellTexts(const std::vector<ImportCell>& cells);
+
 // The screens whose column headings and row names fit these best: one, or several that fit
 // alike (int and usa have the same); none when no screen has most of the headings. `rows`
-// are the records under the heading, in the screen's columns.
-std::vector<int> LikelyScreens(const ProgramState& state, const std::vector<std::string>& heading,
+// are in the screen's columns, the first the heading, the others the records under it.
+std::vector<int> LikelyScreens(const ProgramState& state,
                                const std::vector<std::vector<std::string>>& rows);
 // "int", "int or usa".
 std::string ScreenNamesText(const std::vector<int>& screenCodes);

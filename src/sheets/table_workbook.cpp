@@ -43,11 +43,7 @@ std::map<int, std::vector<ImportCell>> SheetRows(const WorkbookSheetValues& shee
 // The texts of a sheet's rows: the first its heading, the others under it.
 std::vector<std::vector<std::string>> RowTexts(const std::map<int, std::vector<ImportCell>>& rows) {
   std::vector<std::vector<std::string>> texts;
-  for (const auto& [number, cells] : rows) {
-    std::vector<std::string> row;
-    for (const ImportCell& cell : cells) row.push_back(cell.text);
-    texts.push_back(std::move(row));
-  }
+  for (const auto& [number, cells] : rows) texts.push_back(CellTexts(cells));
   return texts;
 }
 
@@ -94,10 +90,7 @@ bool WorkbookSections(const ProgramState& state, const WorkbookValues& workbook,
       return SectionsOfRecords(records, sections, error);
     }
     if (ScreenCodeByName(sheet.name) == 0) {
-      const std::vector<std::vector<std::string>> texts = RowTexts(rows);
-      const std::vector<int> screens =
-          LikelyScreens(state, texts.front(),
-                        std::vector<std::vector<std::string>>(texts.begin() + 1, texts.end()));
+      const std::vector<int> screens = LikelyScreens(state, RowTexts(rows));
       error = where + ": not one of the screens (" + ScreenNameList() + ")";
       error += screens.empty()
                    ? "; give each sheet its screen's name, and keep notes out of the workbook"
@@ -111,7 +104,7 @@ bool WorkbookSections(const ProgramState& state, const WorkbookValues& workbook,
     // Rows without a value are left out, as the empty records of a CSV are.
     for (auto& [number, cells] : rows) {
       if (number == 1) {
-        for (const ImportCell& cell : cells) section.heading.push_back(cell.text);
+        section.heading = CellTexts(cells);
         continue;
       }
       if (IsBlankRecord(cells)) continue;
