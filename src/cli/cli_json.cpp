@@ -172,7 +172,7 @@ Json HistoryJson(const std::string& folder, const std::vector<KeptCopy>& copies)
                     {"path", copy.path},
                     {"number", copy.number == 0 ? Json(nullptr) : Json(copy.number)}});
   }
-  return {{"folder", folder.empty() ? Json(nullptr) : Json(folder)}, {"copies", std::move(list)}};
+  return {{"folder", TextOrNull(folder)}, {"copies", std::move(list)}};
 }
 
 }  // namespace sw7240
