@@ -1,8 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Print > Current in the real program in tmux, as the printing scripts drive it."""
+import os
+import shutil
 import time
 
 from tmux_screen import wait_until
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The Menu menu's key for each screen and the title its frame carries.
+SCREENS = [("M", "MEMORY CHANNEL"), ("W", "WX CHANNEL"), ("I", "INT CHANNEL"),
+           ("U", "USA CHANNEL"), ("N", "INT PRIVATE CHANNEL"), ("S", "USA PRIVATE CHANNEL"),
+           ("T", "INT FREE CHANNEL"), ("A", "USA FREE CHANNEL"), ("C", "COMMON")]
 
 
 def status(rows):
@@ -13,6 +21,32 @@ def press(pane, *keys):
     for key in keys:  # one at a time: Esc and a letter at once would read as Alt+letter
         pane.keys(key)
         time.sleep(0.1)
+
+
+def print_folder(work):
+    """Makes the folder work ready for a print: open to all (the scheduler's filters, run as
+    lp, read below it), the demo file as BOAT.QLX, and home/.cups for the user's lpoptions."""
+    os.chmod(work, 0o755)
+    os.makedirs(os.path.join(work, "home/.cups"))
+    shutil.copy(os.path.join(SOURCE, "tools/demo_radio.qlx"), os.path.join(work, "BOAT.QLX"))
+
+
+def start_program(tmux, work, env, program, args=("BOAT",)):
+    """The program in tmux in the folder work, once its first table shows."""
+    pane = tmux.start(program, args=list(args), cwd=work, env=env)
+    pane.wait_for(lambda r: len(r) >= 25 and "[MEMORY CHANNEL]" in r[3], "the first table")
+    return pane
+
+
+def show_screen(pane, key, title):
+    """The table screen of that Menu menu key, once its title shows."""
+    press(pane, "Escape", "m", key)
+    pane.wait_for(lambda r: len(r) >= 25 and "[%s]" % title in "".join(r[:6]), title)
+
+
+def quit_program(pane, check):
+    press(pane, "Escape", "f", "q")
+    check(pane.exit_status() == 0, "Quit ends the program")
 
 
 def open_print_menu(pane):

@@ -10,7 +10,6 @@ once, and no key typed during a print acts afterwards. Prints the time from the 
 being queued."""
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -19,23 +18,16 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cups_server import CupsServer, missing  # noqa: E402
 from optional import need_commands, skip  # noqa: E402
-from print_session import press, print_current, stalled_print  # noqa: E402
-from tmux_screen import TmuxServer, wait_until  # noqa: E402
+from print_session import (SCREENS, print_current, print_folder, quit_program,  # noqa: E402
+                           show_screen, stalled_print, start_program)
+from tmux_screen import TmuxServer, program_arguments, wait_until  # noqa: E402
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
-args = parser.parse_args()
+_, binary = program_arguments(argparse.ArgumentParser())
 why = missing()
 if why:
     skip(why)
 need_commands({"tmux": "tmux", "pdfinfo": "poppler-utils", "lpstat": "cups-client"})
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-# The Menu menu's key for each screen and the title its frame carries.
-SCREENS = [("M", "MEMORY CHANNEL"), ("W", "WX CHANNEL"), ("I", "INT CHANNEL"),
-           ("U", "USA CHANNEL"), ("N", "INT PRIVATE CHANNEL"), ("S", "USA PRIVATE CHANNEL"),
-           ("T", "INT FREE CHANNEL"), ("A", "USA FREE CHANNEL"), ("C", "COMMON")]
 # Printable areas (PPD ImageableArea, points): a PDF queue's quarter and half inch, and a
 # printer that keeps half an inch at the sides and an inch at top and bottom.
 QUEUES = {"PDF": ("A4", "18 36 577 806", "18 36 594 756"),
@@ -60,25 +52,11 @@ def start(server, tmux, work, printer):
     env = dict(server.env, HOME=os.path.join(work, "home"))
     if printer is not None:
         env["SW7240_PRINTER"] = printer
-    pane = tmux.start(os.path.abspath(args.binary), args=["BOAT"], cwd=work, env=env)
-    pane.wait_for(lambda r: len(r) >= 25 and "[MEMORY CHANNEL]" in r[3], "the first table")
-    return pane
-
-
-def show(pane, key, title):
-    press(pane, "Escape", "m", key)
-    pane.wait_for(lambda r: len(r) >= 25 and "[%s]" % title in "".join(r[:6]), title)
-
-
-def quit_program(pane):
-    press(pane, "Escape", "f", "q")
-    check(pane.exit_status() == 0, "Quit ends the program")
+    return start_program(tmux, work, env, binary)
 
 
 with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
-    os.chmod(work, 0o755)
-    os.makedirs(os.path.join(work, "home/.cups"))
-    shutil.copy(os.path.join(SOURCE, "tools/demo_radio.qlx"), os.path.join(work, "BOAT.QLX"))
+    print_folder(work)
     with CupsServer(os.path.join(work, "cups"), QUEUES, paused=("HELD",)) as server:
         try:
             check(server.answers(), "the scheduler runs")
@@ -87,11 +65,11 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
             for queue, size in (("PDF", "595 x 842"), ("LETTER", "612 x 792")):
                 pane = start(server, tmux, work, queue)
                 for key, title in SCREENS:
-                    show(pane, key, title)
+                    show_screen(pane, key, title)
                     took, row = print_current(pane)
                     times.append(took)
                     check(row.startswith("BOAT.QLX"), "%s %s: no error: %s" % (queue, title, row))
-                quit_program(pane)
+                quit_program(pane, check)
                 check(wait_until(lambda: len(server.pdfs(queue)) == 9, 60),
                       "%s: nine PDFs, not %d" % (queue, len(server.pdfs(queue))))
                 for pdf, (_, title) in zip(server.pdfs(queue), SCREENS):
@@ -109,14 +87,14 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
             with open(os.path.join(work, "home/.cups/lpoptions"), "w") as f:
                 f.write("Dest PDF/draft lpi=4\nDefault LETTER\n")
             pane = start(server, tmux, work, "PDF/draft")
-            show(pane, "N", "INT PRIVATE CHANNEL")
+            show_screen(pane, "N", "INT PRIVATE CHANNEL")
             check(print_current(pane)[1].startswith("BOAT.QLX"), "PDF/draft prints")
-            quit_program(pane)
+            quit_program(pane, check)
             check(wait_until(lambda: len(server.pdfs("PDF")) == 10, 30), "the draft job")
             check(pages(server.pdfs("PDF")[-1])[0] == 2, "lpi=4 of the instance: two pages")
             pane = start(server, tmux, work, None)
             print_current(pane)
-            quit_program(pane)
+            quit_program(pane, check)
             check(wait_until(lambda: len(server.pdfs("LETTER")) == 10, 30),
                   "unset SW7240_PRINTER: the lpoptions default LETTER")
             os.remove(os.path.join(work, "home/.cups/lpoptions"))
@@ -126,7 +104,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
             check(print_current(pane)[1].startswith("BOAT.QLX"), "HELD: no error")
             check("HELD-" in server.lpstat("-o", "HELD"), "HELD holds the job")
             check(not server.pdfs("HELD"), "HELD printed nothing")
-            quit_program(pane)
+            quit_program(pane, check)
 
             # A scheduler that stops answering.
             pane = start(server, tmux, work, "PDF")

@@ -14,23 +14,18 @@ import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
-from optional import skip  # noqa: E402
-from tmux_screen import Checks  # noqa: E402
+from optional import need_commands, skip  # noqa: E402
+from tmux_screen import Checks, program_arguments  # noqa: E402
 demo = os.path.normpath(os.path.join(here, "..", "..", "tools", "demo_radio.qlx"))
 
 parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
 parser.add_argument("--keep", help="a folder to keep the card, the PDFs and their text in")
-args = parser.parse_args()
-program = os.path.abspath(args.binary)
+args, program = program_arguments(parser)
 
 chromium = shutil.which("chromium") or shutil.which("chromium-browser")
 if chromium is None:
     skip("chromium is missing (Debian package chromium)")
-for tool in ("pdfinfo", "pdftotext"):
-    if shutil.which(tool) is None:
-        skip(tool + " is missing (Debian package poppler-utils)")
+need_commands({"pdfinfo": "poppler-utils", "pdftotext": "poppler-utils"})
 
 checks = Checks()
 check = checks.check

@@ -12,24 +12,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from optional import skip  # noqa: E402
-from tmux_screen import Checks, TmuxServer, keep_state_out_of_home, wait_until  # noqa: E402
+from optional import need_commands, skip  # noqa: E402
+from print_session import SOURCE, print_current, quit_program, start_program  # noqa: E402
+from tmux_screen import Checks, TmuxServer, program_arguments  # noqa: E402
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
-args = parser.parse_args()
-keep_state_out_of_home()
-binary = os.path.abspath(args.binary)
+_, binary = program_arguments(argparse.ArgumentParser())
 if os.geteuid() != 0 or not shutil.which("unshare"):
     skip("needs root and unshare (util-linux) for a mount namespace")
-if not shutil.which("tmux"):
-    skip("needs tmux")
+need_commands({"tmux": "tmux"})
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 checks = Checks()
 check = checks.check
 
@@ -107,20 +100,11 @@ with tempfile.TemporaryDirectory() as work:
     with TmuxServer() as tmux:
         errors = os.path.join(work, "stderr.txt")
         command = "exec '%s' BOAT 2>'%s'" % (binary, errors)
-        pane = tmux.start("/usr/bin/env", args=hidden({"libcups": paths["libcups"]}, command),
-                          cwd=work, env=dict(SW7240_PRINTER="PDF", HOME=work))
-        pane.wait_for(lambda r: any("[MEMORY CHANNEL]" in row for row in r), "the first table")
-        for key in ("Escape", "p", "c"):
-            pane.keys(key)
-            time.sleep(0.2)
-        check(wait_until(lambda: pane.rows()[24].startswith("ERROR"), 10),
-              "an error on the status line")
-        row = pane.rows()[24]
+        pane = start_program(tmux, work, dict(SW7240_PRINTER="PDF", HOME=work), "/usr/bin/env",
+                             hidden({"libcups": paths["libcups"]}, command))
+        _, row = print_current(pane, timeout=10)
         check(row.startswith("ERROR: Device unavailable; install libcups"), "status line: " + row)
-        for key in ("Escape", "Escape", "Escape", "f", "q"):
-            pane.keys(key)
-            time.sleep(0.2)
-        pane.exit_status()
+        quit_program(pane, check)
         with open(errors) as f:
             said = f.read()
         check("printing to CUPS needs the Debian package libcups" in said, "stderr: %r" % said)

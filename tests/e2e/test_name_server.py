@@ -14,7 +14,6 @@ as it does without it.
 Prints the times."""
 import argparse
 import os
-import shutil
 import socket
 import subprocess
 import sys
@@ -24,22 +23,17 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cups_server import CupsServer, missing  # noqa: E402
 from delaying_proxy import DelayingProxy  # noqa: E402
-from optional import skip, skip_part  # noqa: E402
-from print_session import press, print_current, stalled_print  # noqa: E402
-from tmux_screen import Checks, TmuxServer, keep_state_out_of_home, wait_until  # noqa: E402
+from optional import need_commands, skip, skip_part  # noqa: E402
+from print_session import (print_current, print_folder, quit_program,  # noqa: E402
+                           stalled_print, start_program)
+from tmux_screen import Checks, TmuxServer, program_arguments, wait_until  # noqa: E402
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
-args = parser.parse_args()
-keep_state_out_of_home()
-why = missing() or next(("needs %s (%s)" % (c, p) for c, p in
-                         (("tmux", "tmux"), ("unshare", "util-linux")) if not shutil.which(c)),
-                        None)
+_, binary = program_arguments(argparse.ArgumentParser())
+why = missing()
 if why:
     skip(why)
+need_commands({"tmux": "tmux", "unshare": "util-linux"})
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 NAME = "printhost.test"  # a name no name server knows (RFC 2606)
 checks = Checks()
 check = checks.check
@@ -100,9 +94,7 @@ def in_namespace(resolv, command):
 
 
 with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
-    os.chmod(work, 0o755)
-    os.makedirs(os.path.join(work, "home/.cups"))
-    shutil.copy(os.path.join(SOURCE, "tools/demo_radio.qlx"), os.path.join(work, "BOAT.QLX"))
+    print_folder(work)
     quiet, refusing = resolv_conf(work, SILENT), resolv_conf(work, REFUSING)
     HOSTS = hosts_file(work)
     # A chroot whose root is no mount point cannot make its mounts private to a namespace.
@@ -118,17 +110,10 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
         port = proxy.address.rsplit(":", 1)[1]
 
         def start(resolv, host):
-            command = "exec '%s' BOAT" % os.path.abspath(args.binary)
             env = dict(CUPS_SERVER="%s:%s" % (host, port), HOME=os.path.join(work, "home"),
                        SW7240_PRINTER="PDF")
-            pane = tmux.start("/usr/bin/env", args=in_namespace(resolv, command), cwd=work,
-                              env=env)
-            pane.wait_for(lambda r: len(r) >= 25 and "[MEMORY CHANNEL]" in r[3], "the first table")
-            return pane
-
-        def quit_program(pane):
-            press(pane, "Escape", "f", "q")
-            check(pane.exit_status() == 0, "Quit ends the program")
+            return start_program(tmux, work, env, "/usr/bin/env",
+                                 in_namespace(resolv, "exec '%s' BOAT" % binary))
 
         # localhost comes from /etc/hosts: the silent name server is never asked.
         printed = 0
@@ -140,7 +125,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
             check(wait_until(lambda: len(server.jobs("PDF", "all")) == printed, 30),
                   "localhost: one job")
             print("localhost, silent name server: printed in %.2f s" % took)
-            quit_program(pane)
+            quit_program(pane, check)
         else:
             skip_part("localhost beside a silent name server: no /etc/hosts here to name it")
 
@@ -151,7 +136,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
               "refusing name server: %s" % row)
         check(took < 5, "refusing name server: told in %.1f s" % took)
         print("refusing name server: Device unavailable after %.2f s" % took)
-        quit_program(pane)
+        quit_program(pane, check)
 
         # A name server that never answers: bounded as a connection that never comes.
         pane = start(quiet, NAME)
@@ -168,8 +153,7 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
     for resolv, said, within in (
             (quiet, "no answer from the name server within 5 s (time-out)", 6.5),
             (refusing, "name not found", 2)):
-        command = "exec '%s' --clone-in '%s' --port tcp://%s:4000" % (
-            os.path.abspath(args.binary), new, NAME)
+        command = "exec '%s' --clone-in '%s' --port tcp://%s:4000" % (binary, new, NAME)
         began = time.monotonic()
         done = subprocess.run(in_namespace(resolv, command), capture_output=True, text=True,
                               timeout=60)

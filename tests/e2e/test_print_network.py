@@ -11,45 +11,30 @@ answer is lost leaves no job on the queue; a Generic Text-Only queue prints ever
 page, its frames aligned. Prints the times from the key to the end of each print."""
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cups_server import CupsServer, missing  # noqa: E402
 from delaying_proxy import DelayingProxy  # noqa: E402
-from optional import skip  # noqa: E402
-from print_session import press, print_current, stalled_print  # noqa: E402
-from tmux_screen import Checks, TmuxServer, keep_state_out_of_home, wait_until  # noqa: E402
+from optional import need_commands, skip  # noqa: E402
+from print_session import (SCREENS, print_current, print_folder, quit_program,  # noqa: E402
+                           show_screen, stalled_print, start_program)
+from tmux_screen import Checks, TmuxServer, program_arguments, wait_until  # noqa: E402
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
-args = parser.parse_args()
-keep_state_out_of_home()
-why = missing(text=True) or next(("needs " + t for t in ("tmux", "lpstat") if not shutil.which(t)),
-                                 None)
+_, binary = program_arguments(argparse.ArgumentParser())
+why = missing(text=True)
 if why:
     skip(why)
+need_commands({"tmux": "tmux", "lpstat": "cups-client"})
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SCREENS = [("M", "MEMORY CHANNEL"), ("W", "WX CHANNEL"), ("I", "INT CHANNEL"),
-           ("U", "USA CHANNEL"), ("N", "INT PRIVATE CHANNEL"), ("S", "USA PRIVATE CHANNEL"),
-           ("T", "INT FREE CHANNEL"), ("A", "USA FREE CHANNEL"), ("C", "COMMON")]
 checks = Checks()
 check = checks.check
 
 
 def start(tmux, work, server, printer):
     env = dict(CUPS_SERVER=server, HOME=os.path.join(work, "home"), SW7240_PRINTER=printer)
-    pane = tmux.start(os.path.abspath(args.binary), args=["BOAT"], cwd=work, env=env)
-    pane.wait_for(lambda r: len(r) >= 25 and "[MEMORY CHANNEL]" in r[3], "the first table")
-    return pane
-
-
-def quit_program(pane):
-    press(pane, "Escape", "f", "q")
-    check(pane.exit_status() == 0, "Quit ends the program")
+    return start_program(tmux, work, env, binary)
 
 
 def text_pages(data):
@@ -61,9 +46,7 @@ def text_pages(data):
 
 
 with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
-    os.chmod(work, 0o755)
-    os.makedirs(os.path.join(work, "home/.cups"))
-    shutil.copy(os.path.join(SOURCE, "tools/demo_radio.qlx"), os.path.join(work, "BOAT.QLX"))
+    print_folder(work)
     queues = {"PDF": ("A4", "18 36 577 806", "18 36 594 756")}
     with CupsServer(os.path.join(work, "cups"), queues, text_queues=("TEXT",)) as server, \
             DelayingProxy(server.socket) as proxy:
@@ -102,11 +85,10 @@ with tempfile.TemporaryDirectory() as work, TmuxServer() as tmux:
         # A text-only queue: every table on one page, the frames in one column.
         pane = start(tmux, work, server.socket, "TEXT")
         for key, title in SCREENS:
-            press(pane, "Escape", "m", key)
-            pane.wait_for(lambda r: "[%s]" % title in "".join(r[:6]), title)
+            show_screen(pane, key, title)
             _, row = print_current(pane)
             check(row.startswith("BOAT.QLX"), "TEXT %s: no error: %s" % (title, row))
-        quit_program(pane)
+        quit_program(pane, check)
         check(wait_until(lambda: len(server.pdfs("TEXT")) == 9, 60),
               "TEXT: nine jobs, not %d" % len(server.pdfs("TEXT")))
         for path, (_, title) in zip(server.pdfs("TEXT"), SCREENS):

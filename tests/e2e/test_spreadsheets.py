@@ -14,7 +14,7 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 from optional import need_commands, skip  # noqa: E402
-from tmux_screen import Checks  # noqa: E402
+from tmux_screen import Checks, program_arguments  # noqa: E402
 
 # openpyxl and pandas come from Debian's packages, which only Debian's interpreter sees.
 try:
@@ -28,11 +28,7 @@ except ImportError as error:
 need_commands({"ssconvert": "gnumeric", "soffice": "libreoffice-calc-nogui"})
 demo = os.path.normpath(os.path.join(here, "..", "..", "tools", "demo_radio.qlx"))
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--binary", required=True)
-parser.add_argument("--build-dir", required=True)
-args = parser.parse_args()
-program = os.path.abspath(args.binary)
+_, program = program_arguments(argparse.ArgumentParser())
 
 checks = Checks()
 check = checks.check

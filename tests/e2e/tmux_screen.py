@@ -260,19 +260,26 @@ def keep_state_out_of_home():
         os.environ["SW7240_STATE"] = state
 
 
-def program_under_test(parser):
+def program_arguments(parser):
     """Parses the --binary and --build-dir every end-to-end script is given (and what else
-    parser takes). Without tmux or the radio simulator the script ends as skipped.
-    Returns (args, the program, the simulator), the paths absolute."""
+    parser takes), and keeps what the program keeps out of the home folder. Returns (args,
+    the program's absolute path)."""
     parser.add_argument("--binary", required=True)
     parser.add_argument("--build-dir", required=True)
     args = parser.parse_args()
     keep_state_out_of_home()
+    return args, os.path.abspath(args.binary)
+
+
+def program_under_test(parser):
+    """program_arguments, and the radio simulator: without tmux or the simulator the script
+    ends as skipped. Returns (args, the program, the simulator), the paths absolute."""
+    args, binary = program_arguments(parser)
     simulator = os.path.join(os.path.abspath(args.build_dir), "radio_sim")
     need_commands({"tmux": "tmux"})
     if not os.path.exists(simulator):
         skip("needs the radio simulator " + simulator)
-    return args, os.path.abspath(args.binary), simulator
+    return args, binary, simulator
 
 
 def clone_file(seed, step):
