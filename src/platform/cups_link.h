@@ -42,11 +42,10 @@ class CupsLink {
   // Sends `request` to `resource` ("/", "/printers/NAME") followed by `document`, and reads
   // the whole answer by `deadline`. nullptr when there is none: error() says why (24 when
   // the time ran out, 25 when the server broke off, refused the credentials or answered with
-  // something else than IPP) unless stopped(). The answer's own IPP status is the caller's.
+  // something else than IPP), 0 after a stop. The answer's own IPP status is the caller's.
   IppMessage Ask(ipp_t* request, const char* resource, std::string_view document, int64_t deadline);
-  int error() const { return error_; }
+  int error() const { return stopped_ ? 0 : error_; }
   bool stopped() const { return stopped_; }
-  bool timedOut() const { return timedOut_; }
   const std::string& reason() const { return reason_; }
 
  private:

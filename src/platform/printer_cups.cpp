@@ -248,7 +248,7 @@ class CupsPrinter final : public Printer {
       IppMessage request = Request(IPP_OP_CUPS_GET_DEFAULT, "");
       AskFor(request.get(), {"printer-name"});
       IppMessage answer = link.Ask(request.get(), "/", {}, wait.Now() + kPrinterTimeoutMs);
-      if (answer == nullptr) return link.stopped() ? 0 : link.error();
+      if (answer == nullptr) return link.error();
       destination.queue = Text(answer.get(), "printer-name");
       if (destination.queue.empty()) return 68;  // no destination at all
     }
@@ -262,7 +262,7 @@ class CupsPrinter final : public Printer {
                            "printer-make-and-model", "document-format-supported", "media-default",
                            "media-col-default", "printer-up-time"});
     IppMessage printer = link.Ask(request.get(), "/", {}, wait.Now() + kPrinterTimeoutMs);
-    if (printer == nullptr) return link.stopped() ? 0 : link.error();
+    if (printer == nullptr) return link.error();
     if (const int error = IppError(ippGetStatusCode(printer.get())); error != 0) return error;
     std::string reasons;
     for (const std::string& reason : Texts(printer.get(), "printer-state-reasons")) {
@@ -313,7 +313,7 @@ class CupsPrinter final : public Printer {
         link.Ask(create.get(), queue.resource.c_str(), {}, wait.Now() + kPrinterTimeoutMs);
     if (created == nullptr) {
       // The job may have been made: its number never came, so it is looked for.
-      return LeftOver(link.stopped() ? 0 : link.error(), wait, queue, 0, title);
+      return LeftOver(link.error(), wait, queue, 0, title);
     }
     if (const int error = IppError(ippGetStatusCode(created.get())); error != 0) return error;
     const int jobId = Integer(created.get(), "job-id").value_or(0);
@@ -329,8 +329,7 @@ class CupsPrinter final : public Printer {
     IppMessage sent =
         link.Ask(send.get(), queue.resource.c_str(), document, wait.Now() + kPrinterTimeoutMs);
     if (Succeeded(sent.get())) return 0;
-    const int error = sent != nullptr ? IppError(ippGetStatusCode(sent.get()))
-                                      : (link.stopped() ? 0 : link.error());
+    const int error = sent != nullptr ? IppError(ippGetStatusCode(sent.get())) : link.error();
     return LeftOver(error, wait, queue, jobId, title);
   }
 
@@ -377,7 +376,7 @@ class CupsPrinter final : public Printer {
           jobId > 0 ? "job " + queue.name + "-" + std::to_string(jobId) + " left on the queue"
                     : "a job may be left on " + queue.name;
     }
-    if (!cleared && outcome.error == 0) outcome.error = link.stopped() ? 0 : link.error();
+    if (!cleared && outcome.error == 0) outcome.error = link.error();
     return outcome;
   }
 
