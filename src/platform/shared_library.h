@@ -37,8 +37,6 @@ class SharedLibrary {
   // For the program's definitions of the functions: loads, or ends the program with the
   // problem on standard error when an action called a function without checking Load first.
   void Require();
-  // The functions of the list in the order given, for tests of the list itself.
-  const LibraryFunction* functions() const { return functions_; }
 
  private:
   const char* soname_;
