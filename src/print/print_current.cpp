@@ -111,8 +111,9 @@ class KeyWatch final : public PrinterWait {
 
 std::string PrintedLine(const std::string& screenLine) { return PlainLine(screenLine); }
 
-}  // namespace
-
+// The job's title: the file's name without its drive and folders, upper-cased as the status
+// line shows it, and the title that the table's first frame line carries in brackets
+// ("BOAT.QLX - INT CHANNEL"), in UTF-8 as the screen shows them.
 std::string JobTitle(const ProgramState& state) {
   std::string file = state.currentFileName;
   file.erase(0, file.find_last_of(":\\/") + 1);
@@ -123,8 +124,6 @@ std::string JobTitle(const ProgramState& state) {
   }
   return ShownUtf8FromCp437(title);
 }
-
-namespace {
 
 // The longest and widest print that any table screen makes: its lines, the closing empty
 // one among them, and the widest frame line.

@@ -2,8 +2,6 @@
 // Printing the table on the screen.
 #pragma once
 
-#include <string>
-
 #include "core/state.h"
 
 namespace sw7240 {
@@ -16,9 +14,5 @@ namespace sw7240 {
 // Ctrl+C ends the program at once (EndProgram), others are dropped. Stops at the first
 // error; returns 0 or the error number (24, 25, 27, 68, ...), also left in LastError.
 int PrintCurrent(ProgramState& state);
-// The job's title: the file's name without its drive and folders, upper-cased as the status
-// line shows it, and the title that the table's first frame line carries in brackets
-// ("BOAT.QLX - INT CHANNEL"), in UTF-8 as the screen shows them.
-std::string JobTitle(const ProgramState& state);
 
 }  // namespace sw7240
